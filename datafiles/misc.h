@@ -1,0 +1,25 @@
+#pragma once
+// Code tables shared by the whole system: status messages, file types, spacecraft numbers,
+// sensor combinations and coordinate systems. Free functions without state.
+#include <QString>
+
+// Writes the message of a status code into `message` (at least 100 characters) and returns 100;
+// "Unexpected error" and -100 for a code without text.
+int statusHandler(int status, char* message);
+// Same text as a QString, for callers that do not need a buffer.
+QString statusText(int status);
+
+int checkForFileType(const QString& dataSetID);
+int returnSpacecraftNumber(const QString& dataSetID);
+
+int getSensorCombination(const char* in);
+QString sensorCombinationToStr(int in);
+
+int getCoordinateSystem(const char* in);
+// Writes the COORDINATE_SYSTEM text, the FRAME text and the short name (buffers of at least 50);
+// leaves them untouched for a code outside 0..6.
+void coordinateSystemToStr(int in, char* C_S, char* F, char* C);
+
+// Status codes used across the system.
+inline constexpr int kStatusOk = 100;
+inline constexpr int kStatusFail = -100;

@@ -1,0 +1,1 @@
+# time helpers: filled in with the time and calendar code

@@ -1,0 +1,2 @@
+add_library(engine_core INTERFACE)
+target_link_libraries(engine_core INTERFACE datafiles_base)

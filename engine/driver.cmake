@@ -1,0 +1,2 @@
+add_library(engine_driver INTERFACE)
+target_link_libraries(engine_driver INTERFACE engine_core datafiles)
