@@ -53,9 +53,10 @@ public:
     void putInt(int v);
     // Ends the line; hands the buffer to the file once it has grown large.
     void endLine();
+    // Hands the buffer to the file now.
+    void flush();
 
 private:
-    void drain();
 
     QFile m_file;
     std::string m_buf;
@@ -185,4 +186,5 @@ private:
     char str_C[50];
     CefOutput out;
     QDateTime m_fixedTime;
+    bool m_opened = false;
 };

@@ -1,3 +1,7 @@
 # Moments file writer.
-add_library(datafiles_writer INTERFACE)
-target_link_libraries(datafiles_writer INTERFACE datafiles_base)
+add_library(datafiles_writer STATIC writecef.cpp writeheadermetavariable.cpp)
+target_link_libraries(datafiles_writer PUBLIC datafiles_base Qt6::Core)
+
+vz_add_gtest(test_writecef
+  SOURCES ${CMAKE_SOURCE_DIR}/tests/datafiles/test_writecef.cpp
+  LIBS datafiles_writer)
