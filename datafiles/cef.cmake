@@ -1,3 +1,8 @@
 # CEF reader, reader facade and file classification.
-add_library(datafiles_read INTERFACE)
-target_link_libraries(datafiles_read INTERFACE datafiles_base datafiles_cdf)
+add_library(datafiles_read STATIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/readcef.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/readfile.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/quickcheckfiletype.cpp)
+target_include_directories(datafiles_read PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
+                           PRIVATE ${FAST_FLOAT_INCLUDE_DIR})
+target_link_libraries(datafiles_read PUBLIC datafiles_base datafiles_cdf Qt6::Core)
