@@ -1,2 +1,10 @@
-add_library(engine_core INTERFACE)
-target_link_libraries(engine_core INTERFACE datafiles_base)
+# Settings records, spin record, velocity-space integration, frames and units.
+add_library(engine_core STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/orlixdata.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/orlixmoments.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/int_trig.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sc2gse.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gse2bfa.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gsm.cpp)
+target_include_directories(engine_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(engine_core PUBLIC datafiles_base Qt6::Core)
