@@ -1,2 +1,19 @@
-add_library(engine_driver INTERFACE)
-target_link_libraries(engine_driver INTERFACE engine_core datafiles)
+# Variable locators, record loaders, spacecraft potential per azimuth bin and the calculation
+# driver VodozIrizora.
+add_library(engine_driver STATIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/getlocations.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/loaders.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/interpolate_linear.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/potential.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/vodozirizora.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/vodozirizora.cpp)
+target_include_directories(engine_driver PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
+                           PRIVATE ${FAST_FLOAT_INCLUDE_DIR})
+target_link_libraries(engine_driver PUBLIC engine_core datafiles Qt6::Core)
+
+vz_add_gtest(test_locators
+  SOURCES ${CMAKE_SOURCE_DIR}/tests/engine/test_locators.cpp
+  LIBS engine_driver)
+vz_add_gtest(test_potential
+  SOURCES ${CMAKE_SOURCE_DIR}/tests/engine/test_potential.cpp
+  LIBS engine_driver)

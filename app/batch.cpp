@@ -1,0 +1,267 @@
+#include "batch.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+#include "handler.h"
+#include "misc.h"
+#include "quickcheckfiletype.h"
+#include "vodozirizora.h"
+
+namespace {
+
+int defaultFileType(const QByteArray& path) {
+    QByteArray copy = path;  // the classifier takes a modifiable C string
+    return quickCheckFileType(copy.data());
+}
+
+// A number for an option: the whole text (blanks around it allowed) must be a decimal number.
+bool parseNumber(const QByteArray& text, double* value) {
+    bool ok = false;
+    const double v = QString::fromLocal8Bit(text).trimmed().toDouble(&ok);
+    if (ok) *value = v;
+    return ok;
+}
+
+bool isInstrumentType(int t) { return t == 0 || t == 1 || t == 20; }
+
+// Coordinate systems whose rotation needs the spin axis: GSE, GSM, SR2 and ISR2 always, the
+// field-aligned frame with one-sensor data (its field comes in GSE).
+bool needsSpinAxis(int coord, bool twoSensorData) {
+    return coord == 2 || coord == 4 || coord == 5 || coord == 6 || (coord == 3 && !twoSensorData);
+}
+
+// Converts a settings-file number text; the not-set marker keeps the batch default.
+double settingsNumber(const QString& text, double fallback) {
+    if (isNotSetText(text)) return fallback;
+    bool ok = false;
+    const float v = text.trimmed().toFloat(&ok);
+    return ok ? static_cast<double>(v) : 0.0;
+}
+
+int settingsState(int value, int fallback) { return value == kNotSetMarker ? fallback : value; }
+
+QString readSettings(const QByteArray& path, BatchSettings& s) {
+    QFile file(QFile::decodeName(path));
+    if (!file.open(QIODevice::ReadOnly)) return statusText(-30);
+    VodozirizoraParser parser;
+    parser.parse(&file);
+    file.close();
+
+    s.fileOrlix[0] = QFile::encodeName(parser.fileOrlix1);
+    s.fileOrlix[1] = QFile::encodeName(parser.fileOrlix2);
+    s.fileScPot = QFile::encodeName(parser.filePotential);
+    s.fileGSE = QFile::encodeName(parser.fileAuxGSE);
+    s.fileB = QFile::encodeName(parser.fileFGM);
+    s.useOrlix1 = !parser.fileOrlix1.isEmpty();
+    s.useOrlix2 = !parser.fileOrlix2.isEmpty();
+    // The potential file is used only when the correction is switched on, as in the window.
+    s.useScPot = !parser.filePotential.isEmpty() && parser.onoff != 0;
+    s.useGSE = !parser.fileAuxGSE.isEmpty();
+    s.useB = !parser.fileFGM.isEmpty();
+
+    s.potentialOffset1 = settingsNumber(parser.potOffset1, 0.0);
+    s.potentialOffset2 = settingsNumber(parser.potOffset2, 0.0);
+    s.iPotentialOffset2units = parser.potOffset2units;
+
+    // An empty text means the file does not choose; a text the code tables do not know fails.
+    if (!parser.setupSensor.isEmpty()) {
+        s.iSensorCombination = getSensorCombination(parser.setupSensor.toLatin1().constData());
+        if (s.iSensorCombination == -100 || parser.setupSensor.toLatin1() != parser.setupSensor.toUtf8())
+            return QStringLiteral("invalid sensor combination");
+    }
+    if (!parser.setupCoord.isEmpty()) {
+        s.iCoordinateSystem = getCoordinateSystem(parser.setupCoord.toLatin1().constData());
+        if (s.iCoordinateSystem == -100 || parser.setupCoord.toLatin1() != parser.setupCoord.toUtf8())
+            return QStringLiteral("invalid coordinate system");
+    }
+
+    s.filterQuality = parser.filterQua != 0;
+    s.filterEFW = parser.filterEFW != 0;
+    s.filterWHI = parser.filterWHI != 0;
+    s.filterStats = parser.filterSta != 0;
+    s.filterDataStream = parser.filterDS != 0;
+
+    s.energyRestrictStatus = settingsState(parser.int_en_state, 0);
+    s.energyRestrictScpType = parser.int_en_scp_type;
+    s.energyRestrictType = settingsState(parser.int_en_type, 0);
+    s.energyRestrictLow = settingsNumber(parser.int_en_low, 0.0);
+    s.energyRestrictHigh = settingsNumber(parser.int_en_high, 0.0);
+    s.polarRestrictStatus = settingsState(parser.int_pl_state, 0);
+    s.polarRestrictLow = settingsNumber(parser.int_pl_low, 0.0);
+    s.polarRestrictHigh = settingsNumber(parser.int_pl_high, 0.0);
+
+    sWML& w = s.myWML;
+    w.n = parser.outInclN != 0;
+    w.v = parser.outInclV != 0;
+    w.q = parser.outInclQ != 0;
+    w.h = parser.outInclH != 0;
+    w.p = parser.outInclP != 0;
+    w.t = parser.outInclT != 0;
+    w.vpara = parser.outInclVpara != 0;
+    w.vperp = parser.outInclVperp != 0;
+    w.qpara = parser.outInclQpara != 0;
+    w.qperp = parser.outInclQperp != 0;
+    w.hpara = parser.outInclHpara != 0;
+    w.hperp = parser.outInclHperp != 0;
+    w.tpara = parser.outInclTpara != 0;
+    w.tperp = parser.outInclTperp != 0;
+    w.j = parser.outInclJ != 0;
+    w.jpara = parser.outInclJpara != 0;
+    w.jperp = parser.outInclJperp != 0;
+    w.b = parser.outInclB != 0;
+    w.scp = parser.outInclScP != 0;
+
+    if (!parser.outputDir.isEmpty())
+        s.userFileOut = QFile::encodeName(parser.outputDir + QLatin1Char('/') + parser.outputFile);
+    else if (!parser.outputFile.isEmpty())
+        s.userFileOut = QFile::encodeName(parser.outputFile);
+    return {};
+}
+
+// Same file on disk (an existing file by its canonical path, else by its absolute path).
+QString fileIdentity(const QByteArray& path) {
+    const QFileInfo info(QFile::decodeName(path));
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+}  // namespace
+
+QString prepareBatch(const QList<QByteArray>& args, BatchSettings& s, FileTypeFunction fileType) {
+    if (!fileType) fileType = defaultFileType;
+    s.runFromXML = args.size() == 2 && args[0] == "-run" && args[1].contains(".xml");
+
+    if (s.runFromXML) {
+        s.settingsFile = args[1];
+    } else {
+        for (qsizetype i = 0; i < args.size(); ++i) {
+            const QByteArray& a = args[i];
+            const bool hasValue = i + 1 < args.size();
+            const auto needValue = [&]() { return QStringLiteral("option %1 needs a value").arg(QString::fromLocal8Bit(a)); };
+            if (a == "-s") {
+                if (!hasValue) return needValue();
+                s.iSensorCombination = getSensorCombination(args[++i].constData());
+                if (s.iSensorCombination == -100) return QStringLiteral("invalid sensor combination");
+            } else if (a == "-c") {
+                if (!hasValue) return needValue();
+                s.iCoordinateSystem = getCoordinateSystem(args[++i].constData());
+                if (s.iCoordinateSystem == -100) return QStringLiteral("invalid coordinate system");
+            } else if (a == "-off1" || a == "-off2") {
+                if (!hasValue) return needValue();
+                double v = 0.0;
+                if (!parseNumber(args[i + 1], &v))
+                    return QStringLiteral("option %1 needs a number, not \"%2\"")
+                        .arg(QString::fromLocal8Bit(a), QString::fromLocal8Bit(args[i + 1]));
+                ++i;
+                if (a == "-off1") {
+                    s.potentialOffset1 = v;
+                } else {
+                    s.potentialOffset2 = v;
+                    if (i + 1 < args.size() && (args[i + 1] == "bins" || args[i + 1] == "eV"))
+                        s.iPotentialOffset2units = args[++i] == "bins" ? 0 : 1;
+                }
+            } else if (a == "-o") {
+                if (!hasValue) return needValue();
+                s.fileOut = args[++i];
+                s.userSpecifiedOutFile = true;
+            } else {
+                const int type = fileType(a);
+                if (isInstrumentType(type)) {
+                    if (s.iNumOrlix < 2) s.fileOrlix[s.iNumOrlix] = a;
+                    ++s.iNumOrlix;
+                    if (type == 20) s.twoSensorData = true;
+                } else if (type == 100 || type == 101) {
+                    s.fileScPot = a;
+                    s.useScPot = true;
+                } else if (type == 102) {
+                    s.fileB = a;
+                    s.useB = true;
+                } else if (type == 104) {
+                    s.fileGSE = a;
+                    s.useGSE = true;
+                } else {
+                    return QStringLiteral("\"%1\" is neither an option nor a data file of an accepted type")
+                        .arg(QString::fromLocal8Bit(a));
+                }
+            }
+        }
+        if (s.iNumOrlix != 1 && s.iNumOrlix != 2)
+            return QStringLiteral("must specify either 1 or 2 ORLIX data files");
+        s.useOrlix1 = true;
+        s.useOrlix2 = s.iNumOrlix == 2;
+        if (needsSpinAxis(s.iCoordinateSystem, s.twoSensorData) && !s.useGSE)
+            return QStringLiteral("must specify a file containing GSE spin-axis angles");
+        if (s.twoSensorData) {
+            s.iCoordinateSystem = 3;
+            s.iSensorCombination = 12;
+        }
+        sWML& w = s.myWML;
+        w = sWML{};
+        w.n = w.v = w.t = w.vpara = w.vperp = true;
+    }
+
+    if (s.runFromXML) {
+        const QString err = readSettings(s.settingsFile, s);
+        if (!err.isEmpty()) return err;
+        if (s.useOrlix1 && s.useOrlix2) {
+            // Nothing to check here: the engine's own checks follow.
+        }
+    }
+
+    if (s.userSpecifiedOutFile)
+        s.userFileOut = s.fileOut;
+    else if (s.userFileOut.isEmpty())
+        s.userFileOut = "moments.cef";
+
+    // Never let the moments file replace one of the inputs.
+    const QString out = fileIdentity(s.userFileOut);
+    const QByteArray* inputs[] = {&s.fileOrlix[0], &s.fileOrlix[1], &s.fileScPot, &s.fileGSE, &s.fileB};
+    for (const QByteArray* in : inputs)
+        if (!in->isEmpty() && fileIdentity(*in) == out)
+            return QStringLiteral("the output file \"%1\" is one of the input files")
+                .arg(QString::fromLocal8Bit(s.userFileOut));
+    return {};
+}
+
+int runBatch(int argc, char** argv) {
+    QList<QByteArray> args;
+    for (int i = 1; i < argc; ++i) args.append(QByteArray(argv[i]));
+
+    BatchSettings s;
+    const QString err = prepareBatch(args, s);
+    if (!err.isEmpty()) {
+        std::fprintf(stderr, "ERROR: %s\n", err.toLocal8Bit().constData());
+        std::fflush(stderr);
+        return 1;
+    }
+
+    const QByteArray none;
+    const auto path = [&](bool use, const QByteArray& p) { return use ? p.constData() : none.constData(); };
+    int numRecords = 0;
+    int status = 0;
+    {
+        VodozIrizora engine(nullptr);
+        sPML myPML;
+        status = engine.run_calc(0, s.useOrlix1, s.useOrlix2, s.useScPot, s.useB, s.useGSE,
+                                 path(s.useOrlix1, s.fileOrlix[0]), path(s.useOrlix2, s.fileOrlix[1]),
+                                 path(s.useScPot, s.fileScPot), path(s.useGSE, s.fileGSE),
+                                 path(s.useB, s.fileB), s.iSensorCombination, s.iCoordinateSystem,
+                                 s.myWML, myPML, s.potentialOffset1, s.potentialOffset2,
+                                 s.iPotentialOffset2units, s.energyRestrictStatus,
+                                 s.energyRestrictScpType, s.energyRestrictType, s.energyRestrictLow,
+                                 s.energyRestrictHigh, s.polarRestrictStatus, s.polarRestrictLow,
+                                 s.polarRestrictHigh, s.filterQuality, s.filterEFW, s.filterWHI,
+                                 s.filterStats, s.filterDataStream, s.userFileOut.constData(),
+                                 &numRecords, false);
+    }
+    std::fflush(stdout);
+    if (status != 100) {
+        std::fprintf(stderr, "ERROR: %s\n", runStatusText(status).toLocal8Bit().constData());
+        std::fflush(stderr);
+        return 1;
+    }
+    return 0;
+}
