@@ -10,7 +10,10 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <clocale>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <limits>
 #include <random>
@@ -366,5 +369,468 @@ INSTANTIATE_TEST_SUITE_P(Runs, GoldenRun, ::testing::ValuesIn(runConfigs()),
                              std::string s = i.param.golden;
                              return s.substr(0, s.find('.'));
                          });
+
+// ---------------------------------------------------------------------------------------------
+// Small pieces written into a file of their own
+
+class WriterFile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath(QStringLiteral("m.cef"));
+    }
+    QByteArray contents() const { return readAll(path); }
+
+    QTemporaryDir dir;
+    QString path;
+};
+
+template <typename T>
+QByteArray oneValueRecord(const QString& path, T value)
+{
+    WriteCef w(2);
+    if (w.open(path) != 100)
+        return "<open failed>";
+    w.writeDataVariable(QStringLiteral("T"));
+    w.writeDataVariable(1, &value);
+    w.endCurrentDataRecord();
+    if (w.close() != 100)
+        return "<close failed>";
+    return readAll(path);
+}
+
+struct DoubleText
+{
+    double value;
+    const char* text;
+};
+
+TEST_F(WriterFile, DoublesAreWrittenInGeneralNotationWithSixDigits)
+{
+    const double denormMin = std::numeric_limits<double>::denorm_min();
+    const DoubleText cases[] = {
+        {2.5, "2.5"},
+        {0.0001, "0.0001"},
+        {0.00001, "1e-05"},
+        {123456.7, "123457"},
+        {1e6, "1e+06"},
+        {-3.4e38, "-3.4e+38"},
+        {1234567.0, "1.23457e+06"},
+        {0.000012, "1.2e-05"},
+        {-2.5, "-2.5"},
+        {0.0, "0"},
+        {-0.0, "-0"},
+        {100000.0, "100000"},
+        {999999.4, "999999"},
+        {999999.5, "1e+06"},
+        {0.000123456789, "0.000123457"},
+        {1.5e-300, "1.5e-300"},
+        {denormMin, "4.94066e-324"},
+        {std::numeric_limits<double>::min(), "2.22507e-308"},
+        {std::numeric_limits<double>::max(), "1.79769e+308"},
+        {-1e100, "-1e+100"},
+        // Not numbers: written as the fill value, which every reader takes as missing.
+        {kNaN, "-3.4e+38"},
+        {-kNaN, "-3.4e+38"},
+        {kInf, "-3.4e+38"},
+        {-kInf, "-3.4e+38"},
+    };
+    for (const DoubleText& c : cases)
+        EXPECT_EQ(oneValueRecord(path, c.value), QByteArray("T,") + c.text + " $\n") << "value " << c.value;
+}
+
+TEST_F(WriterFile, FloatsAreWidenedAndIntsWrittenInDecimal)
+{
+    EXPECT_EQ(oneValueRecord(path, 0.1f), "T,0.1 $\n");
+    EXPECT_EQ(oneValueRecord(path, 1.999f), "T,1.999 $\n");
+    EXPECT_EQ(oneValueRecord(path, std::numeric_limits<float>::max()), "T,3.40282e+38 $\n");
+    EXPECT_EQ(oneValueRecord(path, std::numeric_limits<float>::denorm_min()), "T,1.4013e-45 $\n");
+    EXPECT_EQ(oneValueRecord(path, std::numeric_limits<float>::quiet_NaN()), "T,-3.4e+38 $\n");
+    EXPECT_EQ(oneValueRecord(path, -1), "T,-1 $\n");
+    EXPECT_EQ(oneValueRecord(path, 0), "T,0 $\n");
+    EXPECT_EQ(oneValueRecord(path, std::numeric_limits<int>::min()), "T,-2147483648 $\n");
+    EXPECT_EQ(oneValueRecord(path, std::numeric_limits<int>::max()), "T,2147483647 $\n");
+}
+
+// The number text must be that of "%g" in the C locale for every finite value, whatever the
+// process locale says about the decimal point.
+TEST_F(WriterFile, NumberTextMatchesPrintfGeneralForManyValues)
+{
+    const char* oldLocale = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = oldLocale ? oldLocale : "C";
+    const bool commaLocale = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+
+    std::mt19937_64 rng(12345);
+    std::vector<double> values;
+    while (values.size() < 20000) {
+        double v;
+        const std::uint64_t bits = rng();
+        std::memcpy(&v, &bits, sizeof(v));
+        if (std::isfinite(v))
+            values.push_back(v);
+        // Also values of everyday size, where fixed and exponent notation meet.
+        values.push_back(std::ldexp(double(rng() % 2000000) - 1000000.0, int(rng() % 60) - 40));
+    }
+    WriteCef w(2);
+    ASSERT_EQ(w.open(path), 100);
+    w.writeDataVariable(QStringLiteral("T"));
+    ASSERT_EQ(w.writeDataVariable(int(values.size()), values.data()), 100);
+    w.endCurrentDataRecord();
+    ASSERT_EQ(w.close(), 100);
+
+    std::setlocale(LC_ALL, "C");
+    std::string expected = "T";
+    char b[64];
+    for (double v : values) {
+        std::snprintf(b, sizeof(b), ",%g", v);
+        expected += b;
+    }
+    expected += " $\n";
+    std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_TRUE(sameBytes(QByteArray::fromStdString(expected), contents())) << "comma locale tried: " << commaLocale;
+}
+
+TEST_F(WriterFile, RecordSeparatorsAndEmptyCalls)
+{
+    WriteCef w(2);
+    ASSERT_EQ(w.open(path), 100);
+    const double d[3] = {1, -1, 2};
+    const int i[2] = {-1, 7};
+    w.writeDataVariable(QStringLiteral("2003-03-01T12:00:02.000Z"));
+    w.writeDataVariable(0, d);  // nothing
+    w.writeDataVariable(-3, d); // nothing
+    w.writeDataVariable(3, d);
+    w.writeDataVariable(2, i);
+    w.endCurrentDataRecord();
+    ASSERT_EQ(w.close(), 100);
+    EXPECT_EQ(contents(), "2003-03-01T12:00:02.000Z,1,-1,2,-1,7 $\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Header texts built from the inputs
+
+struct TitleCase
+{
+    const char* id1;
+    const char* id2;
+    int combination;
+    const char* title;
+    const char* fieldNameComp;
+};
+
+TEST_F(WriterFile, DatasetTitleAndFieldNamePrefix)
+{
+    const TitleCase cases[] = {
+        {"C1_CP_ORX_CP3DRL_PSD", "", 0, "C1 ORLIX TIRU [CP3DRL] Moments", "TIRU [CP3DRL]"},
+        {"C1_CP_ORX_CP3DRL_PSD", "C1_CP_ORX_CP3DRH_PSD", 2, "C1 ORLIX TL1L2B [CP3DRL + CP3DRH] Moments",
+         "TL1L2B [CP3DRL + CP3DRH]"},
+        {"", "C2_CP_ORX_CP3DRH_PSD", 1, "C2 ORLIX KOVA [CP3DRH] Moments", "KOVA [CP3DRH]"},
+        // The pitch test looks at the first identifier only.
+        {"", "C1_CP_ORX_PITCH_FULL", 11, "C1 ORLIX H1H2B [PITCH] Moments", "H1H2B [PITCH]"},
+        {"C4_CP_ORX_PITCH_FULL", "", 0, "ORLIX 2-sec Moments (from PITCH_FULL)", "2-sec Moments (from PITCH_FULL)"},
+        {"C4_CP_ORX_PITCH_3D", "C4_CP_ORX_CP3DRH_PSD", 12, "ORLIX 2-sec Moments (from PITCH_3D)",
+         "2-sec Moments (from PITCH_3D)"},
+        {"C4_CP_ORX_pitch_full", "", 0, "C4 ORLIX TIRU [pitch] Moments", "TIRU [pitch]"},
+        {"C1_CP_ORX_CP3DRL_PSD", "", -1, "C1 ORLIX  [CP3DRL] Moments", " [CP3DRL]"},
+        {"C1_CP_ORX_CP3DRL_PSD", "", 20, "C1 ORLIX  [CP3DRL] Moments", " [CP3DRL]"},
+        {"", "", 0, "ORLIX TIRU [] Moments", "TIRU []"},
+        // Fewer than four fields: no product text.
+        {"C1_CP", "", 0, "C1 ORLIX TIRU [] Moments", "TIRU []"},
+        {"C1__ORX_X", "", 0, "C1 ORLIX TIRU [X] Moments", "TIRU [X]"},
+    };
+    for (const TitleCase& c : cases) {
+        WriteCef w(2);
+        ASSERT_EQ(w.open(path), 100);
+        EXPECT_EQ(w.writeMetaMomentsSetup(QString::fromLatin1(c.id1), QString::fromLatin1(c.id2), c.combination), 100);
+        EXPECT_EQ(w.fieldNameComponent(), QString::fromLatin1(c.fieldNameComp)) << c.id1 << " / " << c.id2;
+        ASSERT_EQ(w.close(), 100);
+        EXPECT_EQ(contents(), QByteArray("START_META = DATASET_TITLE\n   ENTRY = \"") + c.title +
+                                  "\"\nEND_META = DATASET_TITLE\n!\n")
+            << c.id1 << " / " << c.id2;
+    }
+}
+
+TEST_F(WriterFile, BlocksBeforeTheSetupHaveAnEmptyFieldNamePrefix)
+{
+    WriteCef w(2);
+    ASSERT_EQ(w.open(path), 100);
+    w.writeDensityMeta();
+    ASSERT_EQ(w.close(), 100);
+    EXPECT_TRUE(contents().contains("\n   FIELDNAM = \": Ne\"\n"));
+}
+
+struct PathCase
+{
+    const char* in;
+    const char* out;
+};
+
+TEST_F(WriterFile, InputFileEntryHoldsTheLastPathComponent)
+{
+    const PathCase cases[] = {
+        {"/a/b/C1_CP_EFW_L3_P.cef", "C1_CP_EFW_L3_P.cef"},
+        {"C1_CP_EFW_L3_P.cef", "C1_CP_EFW_L3_P.cef"},
+        {"C:\\data\\aux.cef", "C:\\data\\aux.cef"},
+        {"/data/fgm/", ""},
+        {"a//b.cef", "b.cef"},
+    };
+    for (const PathCase& c : cases) {
+        WriteCef w(2);
+        ASSERT_EQ(w.open(path), 100);
+        w.writeMetaFileUsed(QStringLiteral("INPUT_FILE_AUX_GSE"), QString::fromLatin1(c.in));
+        ASSERT_EQ(w.close(), 100);
+        EXPECT_EQ(contents(), QByteArray("START_META = INPUT_FILE_AUX_GSE\n   ENTRY = \"") + c.out +
+                                  "\"\nEND_META = INPUT_FILE_AUX_GSE\n!\n")
+            << c.in;
+    }
+}
+
+TEST_F(WriterFile, LogicalFileIdDropsEveryLowerCaseCefExtension)
+{
+    const PathCase cases[] = {
+        {"/out/moments.cef", "/out/moments"},
+        {"/out/a.cef.cef", "/out/a"},
+        {"/out/a.cefb.cef", "/out/ab"},
+        {"/out/MOMENTS.CEF", "/out/MOMENTS.CEF"},
+        {"/x.cef/m", "/x/m"},
+    };
+    for (const PathCase& c : cases) {
+        WriteCef w(2);
+        ASSERT_EQ(w.open(path), 100);
+        w.writeMetaLogicalFileId(QString::fromLatin1(c.in));
+        ASSERT_EQ(w.close(), 100);
+        EXPECT_EQ(contents(), QByteArray("START_META = LOGICAL_FILE_ID\n   ENTRY = \"") + c.out +
+                                  "\"\nEND_META = LOGICAL_FILE_ID\n!\n")
+            << c.in;
+    }
+}
+
+TEST_F(WriterFile, VersionNumberIsZeroPadded)
+{
+    WriteCef w(2);
+    ASSERT_EQ(w.open(path), 100);
+    w.writeMetaVersionNumber(1);
+    w.writeMetaVersionNumber(123);
+    ASSERT_EQ(w.close(), 100);
+    EXPECT_EQ(contents(), "START_META = VERSION_NUMBER\n   ENTRY =  01\nEND_META = VERSION_NUMBER\n!\n"
+                          "START_META = VERSION_NUMBER\n   ENTRY =  123\nEND_META = VERSION_NUMBER\n!\n");
+}
+
+struct RestrCase
+{
+    int enStatus;
+    int plStatus;
+    double plLow, plHigh;
+    const char* expected;
+};
+
+TEST_F(WriterFile, RestrictedIntegrationBlocks)
+{
+    const RestrCase cases[] = {
+        // An unknown energy status writes nothing for the energy part.
+        {2, 0, 0, 0, "START_META = RESTR_POLAR_INT\n   ENTRY = \"OFF\"\nEND_META = RESTR_POLAR_INT\n!\n"},
+        {2, 5, 0, 0, ""},
+        // Polar limits are truncated toward zero; values outside int stay defined.
+        {2, 1, 3.9, -0.5,
+         "START_META = RESTR_POLAR_INT\n   ENTRY = \"ON\"\nEND_META = RESTR_POLAR_INT\n!\n"
+         "START_META = RESTR_POLAR_LOW\n   ENTRY =  \"3 (bin number)\"\nEND_META = RESTR_POLAR_LOW\n!\n"
+         "START_META = RESTR_POLAR_HIGH\n   ENTRY =  \"0 (bin number)\"\nEND_META = RESTR_POLAR_HIGH\n!\n"},
+        {2, 1, kNaN, 1e30,
+         "START_META = RESTR_POLAR_INT\n   ENTRY = \"ON\"\nEND_META = RESTR_POLAR_INT\n!\n"
+         "START_META = RESTR_POLAR_LOW\n   ENTRY =  \"0 (bin number)\"\nEND_META = RESTR_POLAR_LOW\n!\n"
+         "START_META = RESTR_POLAR_HIGH\n   ENTRY =  \"2147483647 (bin number)\"\nEND_META = RESTR_POLAR_HIGH\n!\n"},
+    };
+    for (const RestrCase& c : cases) {
+        WriteCef w(2);
+        ASSERT_EQ(w.open(path), 100);
+        EXPECT_EQ(w.writeMetaSetupRestrInt(c.enStatus, 0, 0, 1, 2, c.plStatus, c.plLow, c.plHigh), 100);
+        ASSERT_EQ(w.close(), 100);
+        EXPECT_EQ(contents(), QByteArray(c.expected)) << c.enStatus << " " << c.plStatus;
+    }
+}
+
+TEST_F(WriterFile, BlocksWithoutMomentsAndMagnitudeBlocks)
+{
+    WriteCef w(2);
+    ASSERT_EQ(w.open(path), 100);
+    w.writeTimeTagsMeta();
+    w.writeUsefulInfoHeader();
+    w.writeMetaStatusVariables();
+    ASSERT_EQ(w.close(), 100);
+    EXPECT_EQ(contents().count("START_VARIABLE = "), 18);
+    EXPECT_EQ(contents().count("END_VARIABLE = "), 18);
+
+    const char* magnitudes[] = {"Data_Current_Magnitude", "Data_Current_Para_Magnitude",
+                                "Data_Current_Perp_Magnitude", "Data_Velocity_Magnitude",
+                                "Data_Velocity_Para_Magnitude", "Data_Velocity_Perp_Magnitude"};
+    WriteCef m(2);
+    ASSERT_EQ(m.open(path), 100);
+    for (auto f : {&WriteCef::writeCurrentMagMeta, &WriteCef::writeCurrentParaMagMeta,
+                   &WriteCef::writeCurrentPerpMagMeta, &WriteCef::writeVelocityMagMeta,
+                   &WriteCef::writeVelocityParaMagMeta, &WriteCef::writeVelocityPerpMagMeta})
+        EXPECT_EQ((m.*f)(), 100);
+    ASSERT_EQ(m.close(), 100);
+    const QByteArray all = contents();
+    for (const char* name : magnitudes)
+        EXPECT_TRUE(all.contains(QByteArray("START_VARIABLE = ") + name + "\n   PARAMETER_TYPE = \"Data\"\n"))
+            << name;
+    EXPECT_FALSE(all.contains("SCALEMIN"));
+    EXPECT_FALSE(all.contains("SCALEMAX"));
+    EXPECT_EQ(all.count("   FRAME = \"scalar>na\"\n"), 6);
+}
+
+TEST(WriteCefFrames, UnknownCoordinateCodeFallsBackToGse)
+{
+    for (int code : {-1, 7, 100}) {
+        WriteCef w(code);
+        EXPECT_STREQ(w.coordinateSystemText(), "GSE>Geocentric Solar Ecliptic");
+        EXPECT_STREQ(w.frameText(), "vector>gse_xyz");
+        EXPECT_STREQ(w.shortFrameText(), "GSE");
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Texts from input files cannot break the file's lines
+
+TEST_F(WriterFile, InputTextsCannotBreakLinesOrQuotes)
+{
+    WriteCef w(2);
+    ASSERT_EQ(w.open(path), 100);
+    w.writeObservatory(QStringLiteral("Clu\"ster\n1\t\r"));
+    w.writeFileName(QStringLiteral("/out/a\"b.cef"));
+    w.writeMetaFileUsed(QStringLiteral("INPUT_FILE_ORLIX_1"), QStringLiteral("/in/x\ny\"z.cef"));
+    w.writeMetaFileTimeSpan(QStringLiteral("2003-03-01T00:00:00.000Z\n"), QStringLiteral("2003\"-03"));
+    w.writeMetaMomentsSetup(QStringLiteral("C1_CP_ORX_A\"B\nC_PSD"), QString(), 0);
+    w.writeDensityMeta();
+    w.writeObservatory(QString::fromUtf8("\xc3\x98rsted \xe2\x80\x94 \x7f"));
+    w.writeDataVariable(QStringLiteral("2003,03$01\n"));
+    w.endCurrentDataRecord();
+    ASSERT_EQ(w.close(), 100);
+    const QByteArray expected =
+        "START_META = OBSERVATORY\n   ENTRY = \"Clu'ster 1  \"\nEND_META = OBSERVATORY\n!\n"
+        "FILE_NAME = \"/out/a'b.cef\"\n!\n"
+        "START_META = INPUT_FILE_ORLIX_1\n   ENTRY = \"x y'z.cef\"\nEND_META = INPUT_FILE_ORLIX_1\n!\n"
+        "START_META = FILE_TIME_SPAN\n   VALUE_TYPE = ISO_TIME_RANGE\n"
+        "   ENTRY = 2003-03-01T00:00:00.000Z /2003'-03\nEND_META = FILE_TIME_SPAN\n!\n"
+        "START_META = DATASET_TITLE\n   ENTRY = \"C1 ORLIX TIRU [A'B C] Moments\"\nEND_META = DATASET_TITLE\n!\n";
+    const QByteArray all = contents();
+    EXPECT_TRUE(all.startsWith(expected)) << all.left(expected.size() + 40).constData();
+    EXPECT_TRUE(all.contains("\n   FIELDNAM = \"TIRU [A'B C]: Ne\"\n"));
+    EXPECT_TRUE(all.contains(QByteArray("   ENTRY = \"\xc3\x98rsted \xe2\x80\x94  \"\n")));
+    EXPECT_TRUE(all.endsWith("\n2003 03 01  $\n"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Failures
+
+TEST_F(WriterFile, UnopenablePathsGiveMinus100AndCreateNothing)
+{
+    const QString cases[] = {
+        dir.filePath(QStringLiteral("missing/sub/moments.cef")),
+        dir.path(), // a directory
+        QString(),
+    };
+    for (const QString& p : cases) {
+        WriteCef w(2);
+        EXPECT_EQ(w.open(p), -100) << p.toStdString();
+        EXPECT_EQ(w.status(), -100);
+        EXPECT_EQ(w.writeInitial(), -100);
+        EXPECT_EQ(w.writeDataVariable(QStringLiteral("T")), -100);
+        EXPECT_EQ(w.endData(), -100);
+        EXPECT_EQ(w.close(), -100);
+    }
+    EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("missing"))).exists());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+TEST_F(WriterFile, ExistingFileIsReplacedAndDestructionKeepsEveryLine)
+{
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(5000, 'x'));
+    }
+    {
+        WriteCef w(2);
+        ASSERT_EQ(w.open(path), 100);
+        w.writeExperiment();
+        w.beginData();
+        // destroyed without close, as a run that stops early
+    }
+    EXPECT_EQ(contents(), "START_META = EXPERIMENT\n   ENTRY = \"ORLIX\"\nEND_META = EXPERIMENT\n!\n"
+                          "!\n!------------ BEGINNING OF DATA ------------\n!\nDATA_UNTIL = \"End_of_Data\"\n");
+}
+
+// Many records: the buffer is handed over several times and nothing is lost or reordered.
+TEST_F(WriterFile, LongRunKeepsEveryRecordInOrder)
+{
+    constexpr int kRecords = 60000;
+    WriteCef w(2);
+    ASSERT_EQ(w.open(path), 100);
+    w.beginData();
+    std::string expected = "!\n!------------ BEGINNING OF DATA ------------\n!\nDATA_UNTIL = \"End_of_Data\"\n";
+    char b[160];
+    for (int i = 0; i < kRecords; ++i) {
+        std::snprintf(b, sizeof(b), "2003-03-01T12:%02d:%02d.000Z", (i / 60) % 60, i % 60);
+        const double v[3] = {i * 0.001, -i * 1.5, 1.0 / (i + 1)};
+        const float half = 2.0f;
+        const int modes[6] = {i % 3, 1, 2, -1, 0, 1};
+        ASSERT_EQ(w.writeDataVariable(QString::fromLatin1(b)), 100);
+        w.writeDataVariable(1, &half);
+        w.writeDataVariable(6, modes);
+        w.writeDataVariable(3, v);
+        ASSERT_EQ(w.endCurrentDataRecord(), 100);
+        expected += b;
+        std::snprintf(b, sizeof(b), ",2,%d,1,2,-1,0,1,%g,%g,%g $\n", i % 3, v[0], v[1], v[2]);
+        expected += b;
+    }
+    EXPECT_EQ(w.endData(), 100);
+    EXPECT_EQ(w.close(), 100);
+    expected += "End_of_Data\n";
+    EXPECT_TRUE(sameBytes(QByteArray::fromStdString(expected), contents()));
+}
+
+// A full disk must not pass as success: the failure shows in the writers' results once the
+// buffer is handed over, and always in endData, close and status.
+TEST(WriteCefFailures, FullDiskIsReported)
+{
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full";
+    {
+        // Header only: everything is still in the buffer until the end.
+        WriteCef w(2);
+        ASSERT_EQ(w.open(QStringLiteral("/dev/full")), 100);
+        w.writeInitial();
+        w.writeMetaStatic();
+        EXPECT_EQ(w.endData(), -100);
+        EXPECT_EQ(w.status(), -100);
+        EXPECT_EQ(w.close(), -100);
+        EXPECT_EQ(w.status(), -100);
+    }
+    {
+        WriteCef w(2);
+        ASSERT_EQ(w.open(QStringLiteral("/dev/full")), 100);
+        const double v[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+        int firstFailure = -1;
+        for (int i = 0; i < 100000 && firstFailure < 0; ++i) {
+            w.writeDataVariable(QStringLiteral("2003-03-01T12:00:02.000Z"));
+            w.writeDataVariable(9, v);
+            if (w.endCurrentDataRecord() != 100)
+                firstFailure = i;
+        }
+        EXPECT_GE(firstFailure, 0) << "no record reported the failed write";
+        EXPECT_EQ(w.writeDataVariable(1, v), -100);
+        EXPECT_EQ(w.close(), -100);
+    }
+    {
+        // Closing without endData still reports it.
+        WriteCef w(2);
+        ASSERT_EQ(w.open(QStringLiteral("/dev/full")), 100);
+        w.writeExperiment();
+        EXPECT_EQ(w.close(), -100);
+    }
+}
 
 } // namespace
