@@ -36,8 +36,11 @@ double fieldToDouble(const char* s, std::size_t n)
 {
     const char* p = s;
     const char* end = s + n;
-    if (p < end && *p == '+')
+    if (p < end && *p == '+') {
         ++p;
+        if (p < end && (*p == '+' || *p == '-'))
+            return 0.0;
+    }
     if (p == end)
         return 0.0;
     const char* body = (*p == '-') ? p + 1 : p;
@@ -423,7 +426,7 @@ void ReadCef::determinePositionOffsets()
         const int dims = getVariableDimension(i);
         for (int d = 0; d < dims; ++d) {
             const qint64 size = std::max(0, getVariableSize(i, d));
-            count = std::min(kCap, count * size);
+            count = (size != 0 && count > kCap / size) ? kCap : count * size;
         }
         v.elementCount = count;
         v.positionOffset = total;
