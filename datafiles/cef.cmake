@@ -8,3 +8,5 @@ target_include_directories(datafiles_read PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
 target_link_libraries(datafiles_read PUBLIC datafiles_base datafiles_cdf Qt6::Core)
 
 vz_add_gtest(test_cef SOURCES ${CMAKE_SOURCE_DIR}/tests/datafiles/test_cef.cpp LIBS datafiles_read)
+vz_add_gtest(test_readfile SOURCES ${CMAKE_SOURCE_DIR}/tests/datafiles/test_readfile.cpp
+             LIBS datafiles_read)

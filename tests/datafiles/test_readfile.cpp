@@ -1,0 +1,123 @@
+#include "quickcheckfiletype.h"
+#include "readfile.h"
+#include "test_cef_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+const QByteArray kPotentialByLogicalSource =
+    "END_OF_RECORD_MARKER = \"$\"\n"
+    "START_META = LOGICAL_SOURCE\n  ENTRY = \"C2_CP_EFW_L2_P\"\nEND_META = LOGICAL_SOURCE\n"
+    "START_META = OBSERVATORY\n  ENTRY = \"Cluster-2\"\nEND_META = OBSERVATORY\n"
+    "START_VARIABLE = time_tags\n  VALUE_TYPE = ISO_TIME\nEND_VARIABLE = time_tags\n"
+    "START_VARIABLE = pot\n  VALUE_TYPE = FLOAT\n  UNITS = \"V\"\nEND_VARIABLE = pot\n"
+    "DATA_UNTIL = EOF\n"
+    "2004-01-01T00:00:00.123456Z, -4.5 $\n2004-01-01T00:00:04Z, -5.5 $\n";
+} // namespace
+
+TEST(ReadFileFacade, ChoosesTheReaderByExtension)
+{
+    CefTempFiles tmp;
+    struct Case { const char* name; int open; int type; };
+    const Case cases[] = {
+        {"DATA.CEF", 100, 333},
+        {"x.cef", 100, 333},
+        {"x.cef.txt", -100, 0},
+        {"x.cdfx", -100, 0},
+        {"cef", -100, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = tmp.write(kPotentialByLogicalSource, QString::fromLatin1(c.name));
+        ReadFile f;
+        EXPECT_EQ(f.open(path), c.open);
+        EXPECT_EQ(f.fileType(), c.type);
+        if (c.open == 100)
+            f.close();
+    }
+    // A ".Cdf" name goes to the CDF reader, which answers for itself.
+    const QString cdf = tmp.write("not a cdf", QStringLiteral("x.Cdf"));
+    ReadFile f;
+    ReadCdf direct;
+    EXPECT_EQ(f.open(cdf), direct.open(cdf));
+    EXPECT_EQ(f.fileType(), 444);
+}
+
+TEST(ReadFileFacade, MissingFilesAndCallsWithoutAReader)
+{
+    CefTempFiles tmp;
+    for (const char* name : {"missing.cdf", "missing.cef"}) {
+        ReadFile f;
+        EXPECT_EQ(f.open(tmp.path(QString::fromLatin1(name))), -100) << name;
+        EXPECT_EQ(f.fileType(), 0) << name;
+        // No reader exists: every call answers as a failure.
+        float v[2];
+        QString s;
+        EXPECT_EQ(f.readHeader(), -100);
+        EXPECT_EQ(f.getNumVariables(), -1);
+        EXPECT_EQ(f.getVariableName(0), QStringLiteral("NULL"));
+        EXPECT_EQ(f.getVariableType(0), -1);
+        EXPECT_EQ(f.getVariableSize(0, 0), -1);
+        EXPECT_EQ(f.readRecord(true), -100);
+        EXPECT_EQ(f.getDataValue(0, v), -100);
+        EXPECT_EQ(f.getDataEpoch(0, &s), -100);
+        EXPECT_EQ(f.getDATASET_ID(), QString());
+        f.close();
+        f.close();
+    }
+}
+
+TEST(ReadFileFacade, ForwardsToTheCefReader)
+{
+    CefTempFiles tmp;
+    ReadFile f;
+    ASSERT_EQ(f.open(tmp.write(kPotentialByLogicalSource)), 100);
+    EXPECT_EQ(f.readHeader(), 100);
+    EXPECT_EQ(f.getNumVariables(), 2);
+    EXPECT_EQ(f.getVariableName(1), QStringLiteral("pot"));
+    EXPECT_EQ(f.getVariableUnits(1), QStringLiteral("V"));
+    EXPECT_EQ(f.getVariableType(1), 2);
+    EXPECT_EQ(f.getVariableAttr(1, QStringLiteral("SIZES")), QString());
+    EXPECT_EQ(f.getVariableAttr(1, QStringLiteral("units")), QString());
+    EXPECT_EQ(f.getDATASET_ID(), QString());
+    EXPECT_EQ(f.getLOGICAL_SOURCE(), QStringLiteral("C2_CP_EFW_L2_P"));
+    EXPECT_EQ(f.getGlobalAttr(QStringLiteral("LOGICAL_SOURCE")), QString());
+    EXPECT_EQ(f.getGlobalAttr(QStringLiteral("OBSERVATORY")), QStringLiteral("Cluster-2 "));
+
+    // readRecord(false) then readRecord(true): the same record twice.
+    QString tag;
+    float pot = 0;
+    ASSERT_EQ(f.readRecord(false), 100);
+    ASSERT_EQ(f.getDataEpoch(0, &tag), 100);
+    EXPECT_EQ(tag, QStringLiteral("2004-01-01T00:00:00.123456Z"));  // as the file writes it
+    ASSERT_EQ(f.readRecord(true), 100);
+    ASSERT_EQ(f.getDataEpoch(0, &tag), 100);
+    EXPECT_EQ(tag, QStringLiteral("2004-01-01T00:00:00.123456Z"));
+    ASSERT_EQ(f.readRecord(true), 100);
+    ASSERT_EQ(f.getDataValue(1, &pot), 100);
+    EXPECT_FLOAT_EQ(pot, -5.5f);
+    EXPECT_EQ(f.readRecord(true), -100);
+    f.close();
+    EXPECT_EQ(f.getNumVariables(), -1);  // the reader is gone
+}
+
+TEST(QuickCheckFileType, ClassifiesFilesByTheirIdentifier)
+{
+    CefTempFiles tmp;
+    struct Case { QString path; int type; };
+    const Case cases[] = {
+        {QStringLiteral("notes.txt"), -1},
+        {tmp.path(QStringLiteral("missing.cef")), -1},
+        {tmp.write(kPotentialByLogicalSource), 101},  // empty DATASET_ID: LOGICAL_SOURCE
+        {tmp.write("just text\n"), -1},
+        {realCef("C4_CP_FGM_SPIN__20010706_211607_20010709_062406_V01.cef"), 102},
+        {realCef("C1_CP_EFW_L3_P__20010201_120000_20010201_120100_V110503.cef"), 100},
+        {realCef("C4_CP_EFW_L1_P12__20010706_060000_064341_V01.cef"), -1},
+        {realCef("C3_CP_EDI_QZC__20111021_000000_20111022_000000_V121103.cef"), -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(quickCheckFileType(c.path), c.type) << c.path.toStdString();
+        EXPECT_EQ(quickCheckFileType(c.path.toLocal8Bit().constData()), c.type);
+    }
+    EXPECT_EQ(quickCheckFileType(static_cast<const char*>(nullptr)), -1);
+}
