@@ -8,3 +8,7 @@ add_library(engine_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/gsm.cpp)
 target_include_directories(engine_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(engine_core PUBLIC datafiles_base Qt6::Core)
+
+vz_add_gtest(test_engine_core
+  SOURCES ${CMAKE_SOURCE_DIR}/tests/engine/test_core.cpp
+  LIBS engine_core)
