@@ -243,8 +243,13 @@ int VuqPlot::indexPositionReturn(int iRow, int iCol, int iWhat)
 
 bool VuqPlot::panelAt(int iRow, int iCol, Panel* p)
 {
+    // With a layout, only its own panels; before one, the default slots.
+    const bool haveLayout = numRows > 0 && numCols > 0;
+    if (haveLayout && iCol != -1 && (iRow < 0 || iRow >= numRows || iCol < 0 || iCol >= numCols))
+        return false;
     const int idx = indexPosition(iRow, iCol);
-    if (idx < 0 || static_cast<size_t>(idx) >= plotWidths.size())
+    const int limit = haveLayout ? numTotal : kDefaultPanels;
+    if (idx < 0 || idx >= limit || static_cast<size_t>(idx) >= plotWidths.size())
         return false;
     const size_t i = static_cast<size_t>(idx);
     *p = Panel{idx, plotStartsX[i], plotStartsY[i], plotWidths[i], plotHeights[i]};

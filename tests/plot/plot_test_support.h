@@ -13,6 +13,7 @@ namespace plottest {
 
 inline bool isWhite(QRgb c) { return qRed(c) > 245 && qGreen(c) > 245 && qBlue(c) > 245; }
 inline bool isDark(QRgb c) { return qGray(c) < 110; }
+inline bool isBlack(QRgb c) { return qRed(c) < 60 && qGreen(c) < 60 && qBlue(c) < 60; }
 
 // Whether any pixel within `tol` pixels of (x, y) satisfies `pred`.
 inline bool anyNear(const QImage& img, double x, double y, const std::function<bool(QRgb)>& pred,
