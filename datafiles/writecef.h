@@ -17,9 +17,8 @@
 // incomplete and must not be presented as a result.
 //
 // Texts from input files (paths, observatory, dataset identifiers, times) are written so that
-// they cannot break a line: control characters become blanks, and a double quote inside a
-// quoted value becomes a single quote. A record's time tag also has "," and "$" replaced by
-// blanks. Numbers are written as "%g" would in the C locale (six significant digits, "."
+// they cannot break a line or a quoted value: control characters become blanks and double
+// quotes become single quotes. A record's time tag also has "," and "$" replaced by blanks. Numbers are written as "%g" would in the C locale (six significant digits, "."
 // decimal point); NaN and infinities are written as the fill text -3.4e+38.
 #include <QDateTime>
 #include <QFile>
