@@ -12,3 +12,6 @@ target_link_libraries(engine_core PUBLIC datafiles_base Qt6::Core)
 vz_add_gtest(test_engine_core
   SOURCES ${CMAKE_SOURCE_DIR}/tests/engine/test_core.cpp
   LIBS engine_core)
+vz_add_gtest(test_engine_integration
+  SOURCES ${CMAKE_SOURCE_DIR}/tests/engine/test_integration.cpp
+  LIBS engine_core)
