@@ -1,10 +1,22 @@
 #pragma once
-// Reader of one CDF file, answering the same reader interface as ReadCef.
-// (Placeholder interface: the CDF format reader fills in the implementation.)
+// Reader of one CDF file, answering the same reader interface as ReadCef: the file's
+// global metadata, its zVariables with names, sizes, value types and attribute texts, the
+// time span of zVariable 0, and record by record the values of any zVariable.
 #include "metadata.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cdf {
+class File;
+struct Entry;
+struct Variable;
+}
 
 class ReadCdf {
 public:
@@ -41,4 +53,37 @@ public:
     int getDataValueDelta(int i, int which, float* ptr);
     int getVariableNumber(const QString& name);
     void close();
+
+private:
+    int readVariableMeta(int i);
+    void expandLabels();
+    QString labelsOf(int j);
+    QString entryText(const cdf::Entry& e, size_t maxChars = 0) const;
+    QString entryNumbers(const cdf::Entry& e, bool firstOnly) const;
+    const cdf::Variable* variable(int i) const;
+    template <class T>
+    int readValues(int i, T* ptr);
+
+    std::unique_ptr<cdf::File> file;
+    int status = 0;                 // 0 after a successful open
+    int numVariables = 0;
+    int maxRecordsZ = -1;
+    int iCurrentDataRecord = -1;
+    QString qDATASET_ID;
+    QString qLOGICAL_SOURCE;
+    QString qDATASET_TITLE;
+    QString timeFileBegin;
+    QString timeFileEnd;
+    QStringList variableNames;
+    QStringList iSizes;
+    QStringList variableTypes;
+    QStringList variableFills;
+    QStringList variableUnits;
+    QStringList variableDimension;
+    QStringList variableProperty;
+    QStringList variableParameterType;
+    std::array<variableMetaData, kMaxVariables> varMetaData{};
+    globalMetaData varGlobalData;
+    std::vector<uint8_t> epochBytes;  // reused by getEpochValue
+    std::string chars;                // reused by the text reads
 };
