@@ -561,6 +561,26 @@ TEST_F(WriterFile, BlocksBeforeTheSetupHaveAnEmptyFieldNamePrefix)
     EXPECT_TRUE(contents().contains("\n   FIELDNAM = \": Ne\"\n"));
 }
 
+TEST_F(WriterFile, GenerationDateComesFromTheUtcClockUnlessPinned)
+{
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    WriteCef w(2);
+    ASSERT_EQ(w.open(path), 100);
+    w.writeGenerationDate();
+    ASSERT_EQ(w.close(), 100);
+    const QList<QByteArray> lines = contents().split('\n');
+    ASSERT_GE(lines.size(), 3);
+    const QByteArray entry = lines[2];
+    ASSERT_TRUE(entry.startsWith("   ENTRY = ")) << entry.constData();
+    const QString text = QString::fromLatin1(entry.mid(11));
+    ASSERT_TRUE(text.endsWith(QStringLiteral(".000Z"))) << entry.constData();
+    QDateTime written = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    written.setTimeSpec(Qt::UTC);
+    ASSERT_TRUE(written.isValid()) << entry.constData();
+    EXPECT_GE(written, before.addSecs(-1));
+    EXPECT_LE(written, QDateTime::currentDateTimeUtc().addSecs(1));
+}
+
 struct PathCase
 {
     const char* in;
