@@ -166,7 +166,12 @@ int ReadCef::open(const QString& userFileName)
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return -100;
     isOpen = true;
-    buffer.assign(kReadChunk, '\0');
+    // Small files get a small buffer; it grows when a line needs more.
+    const qint64 size = file.size();
+    const std::size_t initial =
+        size >= 0 && size < qint64(kReadChunk) ? std::max<std::size_t>(std::size_t(size) + 1, 65536)
+                                               : kReadChunk;
+    buffer.assign(initial, '\0');
     bufBegin = bufEnd = scanFrom = 0;
     eof = false;
     readError = false;
