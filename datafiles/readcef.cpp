@@ -738,6 +738,9 @@ int ReadCef::getDataValueDelta(int index, int which, float* ptr) const
         const int other = getVariableNumber(text);
         if (other == -100)
             return -100;
+        // The caller's buffer holds this variable's elements: a bigger variable does not fit.
+        if (vars[std::size_t(other)].elementCount > vars[std::size_t(index)].elementCount)
+            return -100;
         return getDataValue(other, ptr);
     }
     const QStringList parts = text.split(QLatin1Char(','), Qt::KeepEmptyParts);

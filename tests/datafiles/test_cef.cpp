@@ -561,7 +561,8 @@ TEST(CefRecords, DeltaValues)
                        "  DELTA_MINUS = 0.5, 0.25\nEND_VARIABLE = v\n"
                        "START_VARIABLE = w\n  SIZES = 2\n  DELTA_PLUS = no_such\n"
                        "  DELTA_MINUS = \"2\"\nEND_VARIABLE = w\n"
-                       "DATA_UNTIL = EOF\n1,2,3, 4,5,6, 7,8 $\n"));
+                       "START_VARIABLE = s\n  DELTA_PLUS = half_width\nEND_VARIABLE = s\n"
+                       "DATA_UNTIL = EOF\n1,2,3, 4,5,6, 7,8, 9 $\n"));
     ASSERT_EQ(f.cef.readRecord(true), 100);
     float d[3] = {0, 0, 0};
     EXPECT_EQ(f.cef.getDataValueDelta(1, 1, d), 100);
@@ -574,6 +575,10 @@ TEST(CefRecords, DeltaValues)
     EXPECT_EQ(f.cef.getDataValueDelta(2, 1, d), -100);
     EXPECT_EQ(f.cef.getDataValueDelta(2, -1, d), 100);
     EXPECT_FLOAT_EQ(d[1], 2.0f);
+    // A scalar whose delta names a 3-element variable: refused rather than overrunning.
+    float one[1] = {-1};
+    EXPECT_EQ(f.cef.getDataValueDelta(3, 1, one), -100);
+    EXPECT_EQ(one[0], -1.0f);
 }
 
 TEST(CefRecords, SafeSplit)
