@@ -256,6 +256,11 @@ bool VuqPlot::panelAt(int iRow, int iCol, Panel* p)
     return true;
 }
 
+bool VuqPlot::drawable(int iRow, int iCol, Panel* p)
+{
+    return !plot->isNull() && panelAt(iRow, iCol, p);
+}
+
 bool VuqPlot::axisRange(int idx, int axis, bool logAxis, double* lo, double* hi) const
 {
     const AxisPair& a = axisLimits[static_cast<size_t>(idx)];
@@ -384,7 +389,7 @@ double VuqPlot::getValueFromPositionY(int iRow, int iCol, double in)
 void VuqPlot::drawPlotTitle(int iRow, int iCol, QString myPlotPanelTitle)
 {
     Panel p;
-    if (!panelAt(iRow, iCol, &p))
+    if (!drawable(iRow, iCol, &p))
         return;
     QPainter painter(plot.get());
     painter.translate(p.x0 + 8, p.y0 + 15);
@@ -773,7 +778,7 @@ void VuqPlot::drawLogTicks(const Panel& p, bool vertical, bool writeNumbers)
 void VuqPlot::setNumTicksY(int iRow, int iCol, int numMajor, int numMinor)
 {
     Panel p;
-    if (!panelAt(iRow, iCol, &p))
+    if (!drawable(iRow, iCol, &p))
         return;
     const bool numbers = !(numCols > 1 && indexPositionReturn(iRow, iCol, 1) != 0);
     if (scaleTypeY[static_cast<size_t>(p.idx)] == 1) {
@@ -822,7 +827,7 @@ void VuqPlot::setNumTicksY(int iRow, int iCol, int numMajor, int numMinor)
 void VuqPlot::setNumTicksX(int iRow, int iCol, double durMajor, int numMinor)
 {
     Panel p;
-    if (!panelAt(iRow, iCol, &p))
+    if (!drawable(iRow, iCol, &p))
         return;
     const size_t idx = static_cast<size_t>(p.idx);
     if (scaleTypeX[idx] == 1) {
@@ -908,7 +913,7 @@ void VuqPlot::setNumTicksX(int iRow, int iCol, double durMajor, int numMinor)
 void VuqPlot::setLabelX(int iRow, int iCol, QString label)
 {
     Panel p;
-    if (!panelAt(iRow, iCol, &p))
+    if (!drawable(iRow, iCol, &p))
         return;
     QPainter painter(plot.get());
     painter.setPen(Qt::black);
@@ -920,7 +925,7 @@ void VuqPlot::setLabelX(int iRow, int iCol, QString label)
 void VuqPlot::setLabelY(int iRow, int iCol, QString label)
 {
     Panel p;
-    if (!panelAt(iRow, iCol, &p))
+    if (!drawable(iRow, iCol, &p))
         return;
     QPainter painter(plot.get());
     painter.setPen(Qt::black);
@@ -966,7 +971,7 @@ void VuqPlot::drawCurve(int iRow, int iCol, QColor myColor, int nPoints, const d
                         const double* yData, QString name, int plotSymbol)
 {
     Panel p;
-    if (!panelAt(iRow, iCol, &p))
+    if (!drawable(iRow, iCol, &p))
         return;
     myOwnColor = myColor;
     myOwnName = name;
@@ -1031,7 +1036,7 @@ void VuqPlot::drawCurve(int iRow, int iCol, QColor myColor, int nPoints, const d
 void VuqPlot::drawLineY(int iRow, int iCol, QColor myColor, int plotLine, double yValue)
 {
     Panel p;
-    if (!panelAt(iRow, iCol, &p))
+    if (!drawable(iRow, iCol, &p))
         return;
     const bool logY = scaleTypeY[static_cast<size_t>(p.idx)] == 1;
     double yMin, yMax;
@@ -1051,7 +1056,7 @@ void VuqPlot::setLegendLocation(int location) { legendLocation = location; }
 void VuqPlot::showLegend(int iRow, int iCol, int num, int plotSymbol)
 {
     Panel p;
-    if (!panelAt(iRow, iCol, &p))
+    if (!drawable(iRow, iCol, &p))
         return;
     const double ax = legendLocation == 1 ? p.x0 + 15 : p.x0 + p.w + 8;
     QPainter painter(plot.get());
@@ -1107,7 +1112,7 @@ void VuqPlot::drawSpectrogramSlice(int iRow, int iCol, double z, double xBegin, 
                                    double yBegin, double yEnd, double colourBarMin, double colourBarMax)
 {
     Panel p;
-    if (!panelAt(iRow, iCol, &p) || isMissing(0.0, z))
+    if (!drawable(iRow, iCol, &p) || isMissing(0.0, z))
         return;
     const double zLog = SafeLog(z);
     const double cMin = SafeLog(colourBarMin);
@@ -1161,7 +1166,7 @@ void VuqPlot::drawColourBox(int iRow, int iCol, double colourBarMin, double colo
         iRowB = numRows - 1;
     }
     Panel p;
-    if (!panelAt(iRow, iCol, &p))
+    if (!drawable(iRow, iCol, &p))
         return;
     double h = p.h;
     if (iRowB != -1) {
@@ -1236,7 +1241,7 @@ void VuqPlot::setVandrelEnergyTable(int iRow, int iCol, int n, const float* lowe
                                     const float* centre)
 {
     Panel p;
-    if (!panelAt(iRow, iCol, &p))
+    if (!drawable(iRow, iCol, &p))
         return;
     numEnergyBinVandrel = 0;
     if (lower == nullptr || upper == nullptr || centre == nullptr)
@@ -1291,7 +1296,7 @@ void VuqPlot::drawVandrelSlice(int iRow, int iCol, double z, double xBegin, doub
                                double yEnd, double ePos, double colourBarMin, double colourBarMax)
 {
     Panel p;
-    if (!panelAt(iRow, iCol, &p) || isMissing(0.0, z))
+    if (!drawable(iRow, iCol, &p) || isMissing(0.0, z))
         return;
     int bin = -1;
     for (int i = 0; i < numEnergyBinVandrel; ++i)
@@ -1345,7 +1350,7 @@ void VuqPlot::drawVandrelSlice(int iRow, int iCol, double z, double xBegin, doub
 void VuqPlot::drawVandrelEnergyLines(int iRow, int iCol)
 {
     Panel p;
-    if (!panelAt(iRow, iCol, &p))
+    if (!drawable(iRow, iCol, &p))
         return;
     QPainter painter(plot.get());
     QPen pen(Qt::black);

@@ -194,6 +194,8 @@ private:
     // The panel's index and rectangle, or false when the panel lies outside
     // the per-panel storage.
     bool panelAt(int iRow, int iCol, Panel* p);
+    // The same, and the page image exists to be drawn on.
+    bool drawable(int iRow, int iCol, Panel* p);
     // Limits of one axis (0 x, 1 y) after the logarithm when `logAxis`;
     // false when they are not finite or span nothing.
     bool axisRange(int idx, int axis, bool logAxis, double* lo, double* hi) const;

@@ -246,6 +246,46 @@ TEST(PlotLayout, PixelToValueIsLinearOnEveryScale)
     }
 }
 
+int g_warnings = 0;
+void countWarnings(QtMsgType type, const QMessageLogContext&, const QString&)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        ++g_warnings;
+}
+
+// A page without pixels goes through a whole drawing sequence quietly, and
+// is never saved.
+TEST(PlotLayout, EmptyPageDrawsNothing)
+{
+    for (QSize size : {QSize(0, 0), QSize(-5, 10), QSize(10, -1)}) {
+        g_warnings = 0;
+        const QtMessageHandler previous = qInstallMessageHandler(countWarnings);
+        {
+            VuqPlot e(size.width(), size.height(), QString(), -1, false);
+            e.setBackgroundColor(Qt::white);
+            EXPECT_TRUE(e.setLayout(2, 1, QStringLiteral("T"), QStringLiteral("S")));
+            e.setPlotAxisLimits(0, 0, 0, 10, 1, 100);
+            e.setScaleTypeY(0, 0, 1);
+            e.drawFrame(0, 0, true);
+            e.setNumTicksX(0, 0, 1, 2);
+            e.setNumTicksY(0, 0, 4, 2);
+            e.setLabelY(0, 0, QStringLiteral("y"));
+            e.setLabelX(0, 0, QStringLiteral("x"));
+            e.drawPlotTitle(0, 0, QStringLiteral("p"));
+            const double x[] = {1, 2};
+            const double y[] = {3, 4};
+            e.drawCurve(0, 0, Qt::red, 2, x, y, QStringLiteral("c"), 1);
+            e.showLegend(0, 0, 0, 1);
+            e.drawLineY(0, 0, Qt::red, 0, 10);
+            e.drawColourBox(0, 0, 1, 10, QStringLiteral("b"), -1);
+            e.drawSpectrogramSlice(0, 0, 5, 1, 2, 3, 4, 1, 10);
+            EXPECT_FALSE(e.saveToFile(QStringLiteral("/tmp/never-written.png")));
+        }
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(g_warnings, 0) << size.width() << "x" << size.height();
+    }
+}
+
 TEST(PlotLayout, AxisLimitsAreStoredTwice)
 {
     VuqPlot e(800, 600, QString(), -1, false);
