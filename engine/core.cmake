@@ -15,3 +15,6 @@ vz_add_gtest(test_engine_core
 vz_add_gtest(test_engine_integration
   SOURCES ${CMAKE_SOURCE_DIR}/tests/engine/test_integration.cpp
   LIBS engine_core)
+vz_add_gtest(test_engine_frames
+  SOURCES ${CMAKE_SOURCE_DIR}/tests/engine/test_frames.cpp
+  LIBS engine_core)

@@ -446,9 +446,16 @@ int OrlixData::applyRotation(int coordinateSystem)
     }
 
     if (cs >= 2 && cs <= 6) {
-        if (isValid(spos) && isValid(spinAxisLatitudeGSE) && isValid(spinAxisLongitudeGSE)) {
-            double R[3][3];
+        double R[3][3];
+        bool ok = isValid(spos) && isValid(spinAxisLatitudeGSE) && isValid(spinAxisLongitudeGSE);
+        if (ok) {
+            // A spin axis along GSE x leaves the spin-plane axes undefined.
             sc2gse(spinAxisLatitudeGSE, spinAxisLongitudeGSE, R, spos);
+            for (const auto& row : R)
+                for (double x : row)
+                    ok = ok && std::isfinite(x);
+        }
+        if (ok) {
             rotateAll(R, false);
             currentCoordinateSystem = 2;
         } else {
