@@ -672,6 +672,37 @@ TEST(PlotRender, EnergyTableLabelsLinesAndSlices)
     EXPECT_EQ(inkIn(*none->plot, QRect(0, 0, 800, 600)), 0);
 }
 
+// Limits that span nothing (or are not numbers) leave the panel empty instead
+// of dividing by zero.
+TEST(PlotRender, EmptyAxisRangesDrawNothing)
+{
+    struct Case { const char* what; double xLo, xHi, yLo, yHi; int scaleY; };
+    const Case cases[] = {
+        {"equal x limits", 5, 5, 0, 10, 0},
+        {"equal y limits", 0, 10, 3, 3, 0},
+        {"y limits equal after the logarithm", 0, 10, 0, -1, 1},
+        {"x limit not a number", kNaN, 10, 0, 10, 0},
+        {"infinite y limit", 0, 10, 0, kInf, 0},
+    };
+    for (const Case& c : cases) {
+        auto e = page();
+        e->setScaleTypeY(0, 0, c.scaleY);
+        e->setPlotAxisLimits(0, 0, c.xLo, c.xHi, c.yLo, c.yHi);
+        e->drawFrame(0, 0, false);
+        const double x[] = {0, 5, 10};
+        const double y[] = {3, 3, 3};
+        e->drawCurve(0, 0, Qt::red, 3, x, y, QString(), 0);
+        e->drawCurve(0, 0, Qt::red, 3, x, y, QString(), 3);
+        e->drawSpectrogramSlice(0, 0, 100, 1, 2, 1, 2, 1, 1e4);
+        e->setNumTicksX(0, 0, 1, 2);  // the ticks of a sound axis stay at the edges
+        if (c.scaleY == 1)
+            e->setNumTicksY(0, 0, 4, 2);
+        const Area a = area(*e, 0);
+        const QRect interior(int(a.x0) + 10, int(a.y0) + 10, int(a.w) - 20, int(a.h) - 20);
+        EXPECT_EQ(inkIn(*e->plot, interior), 0) << c.what;
+    }
+}
+
 TEST(PlotRender, SaveReportsWhetherTheImageWasWritten)
 {
     QTemporaryDir dir;
