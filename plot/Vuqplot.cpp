@@ -1,5 +1,6 @@
 #include "Vuqplot.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -12,7 +13,6 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextDocument>
-#include <QAbstractTextDocumentLayout>
 
 #include <algorithm>
 #include <climits>
