@@ -1,0 +1,150 @@
+// End-to-end truth checks of the calculation driver: generated input sets with known moments,
+// one run of the driver, the moments file read back and compared with the truth.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "driver_fixture.h"
+#include "gse2bfa.h"
+#include "gsm.h"
+#include "timeutil.h"
+
+using namespace drivertest;
+
+namespace {
+
+// Discretisation error of the small grid (16 x 12 bins, 32 energies a sensor, 25 % wide
+// energy bins): density and temperature within 3 %, velocity within 3 % of the thermal speed.
+constexpr double kDensityTol = 0.03;
+constexpr double kTempTol = 0.03;
+constexpr double kVelocityTol = 0.03;
+
+double norm(const double* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+void mul(const double R[3][3], const double* v, double* out) {
+    for (int i = 0; i < 3; ++i) out[i] = R[i][0] * v[0] + R[i][1] * v[1] + R[i][2] * v[2];
+}
+
+struct Case {
+    const char* name;
+    bool tiru, kova, pitch;
+    int combination;
+    int frame;
+    double potential;       // spacecraft potential of the generated plasma, V
+    bool correct;           // potential correction on
+    int expectedRecords;    // -1: one per spin
+};
+
+class DriverTruth : public ::testing::TestWithParam<Case> {};
+
+TEST_P(DriverTruth, MomentsMatchTheGeneratedPlasma) {
+    const Case& c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    vzgen::Config cfg = smallConfig();
+    cfg.writeTiru = c.tiru;
+    cfg.writeKova = c.kova;
+    cfg.writePitch = c.pitch;
+    cfg.scPotential = c.potential;
+    if (c.pitch) {
+        // A gyrotropic plasma drifting along the field: every azimuth slice holds it whole.
+        const double b = norm(cfg.bField);
+        for (int i = 0; i < 3; ++i) cfg.velocity[i] = 250.0 * cfg.bField[i] / b;
+    }
+    vzgen::Output gen;
+    ASSERT_EQ(vzgen::generate(cfg, dir.path(), &gen), QString());
+
+    Inputs in;
+    if (c.pitch) {
+        in.orlix1 = gen.pitch;
+    } else {
+        in.orlix1 = c.tiru ? gen.tiru : gen.kova;
+        if (c.tiru && c.kova) in.orlix2 = gen.kova;
+    }
+    in.potential = gen.potential;
+    in.field = gen.field;
+    if (c.frame != 3 || !c.pitch) in.aux = gen.aux;
+    RunSettings s;
+    s.sensorCombination = c.combination;
+    s.coordinateSystem = c.frame;
+    s.usePotential = c.correct;
+    const QString out = dir.filePath(QStringLiteral("moments.cef"));
+    const RunResult r = run(in, s, out);
+    ASSERT_EQ(r.status, 100) << c.name;
+    const int expected = c.expectedRecords < 0 ? cfg.spins : c.expectedRecords;
+    EXPECT_EQ(r.records, expected);
+
+    const std::vector<Row> rows = readMoments(out);
+    ASSERT_EQ(static_cast<int>(rows.size()), expected);
+    const vzgen::Truth t = vzgen::truthGse(cfg);
+    const double vth = std::sqrt(1.380649e-23 * t.T * 1e6 / 9.1093837e-31) / 1e3;  // km/s
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.time.toStdString());
+        const double n = row.get("Data_Density");
+        const double T = row.get("Data_Temperature");
+        const double v[3] = {row.get("Data_Velocity", 0), row.get("Data_Velocity", 1), row.get("Data_Velocity", 2)};
+        if (c.potential != 0.0 && !c.correct) {
+            // Uncorrected, the spacecraft potential's acceleration shows as a wrong density.
+            EXPECT_GT(std::fabs(n - t.n) / t.n, 2 * kDensityTol);
+            continue;
+        }
+        EXPECT_NEAR(n, t.n, kDensityTol * t.n);
+        EXPECT_NEAR(T, t.T, kTempTol * t.T);
+        EXPECT_NEAR(norm(v), norm(t.v), kVelocityTol * vth);
+
+        double expectV[3] = {t.v[0], t.v[1], t.v[2]};
+        bool componentsKnown = true;
+        if (c.frame == 4) {
+            double R[3][3];
+            ASSERT_EQ(gse2gsm(qTimeToDec(row.time), R), 0);
+            mul(R, t.v, expectV);
+        } else if (c.frame == 3) {
+            double R[3][3];
+            ASSERT_EQ(gse2bfa(cfg.bField[0], cfg.bField[1], cfg.bField[2], R), 0);
+            mul(R, t.v, expectV);
+        } else if (c.frame != 2) {
+            componentsKnown = false;
+        }
+        if (componentsKnown) {
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(v[i], expectV[i], kVelocityTol * vth) << "component " << i;
+        }
+
+        if (!c.pitch && c.frame >= 2) {
+            EXPECT_NEAR(row.get("Data_Temperature_ComponentParallelToMagField"), t.Tpara, kTempTol * t.Tpara);
+            EXPECT_NEAR(row.get("Data_Temperature_ComponentPerpendicularToMagField"), t.Tperp, kTempTol * t.Tperp);
+            // The field column is the spin's GSE field (turned with the vectors into SR2 and ISR2).
+            if (c.frame <= 4) {
+                EXPECT_NEAR(row.get("Data_MagField", 2), cfg.bField[2], 1e-4);
+            }
+        }
+        if (c.correct)
+            EXPECT_NEAR(row.get("Data_Potential"), c.potential, 1e-3);
+        else
+            EXPECT_TRUE(isFill(row.get("Data_Potential")));
+        const int sensorType = static_cast<int>(row.get("Mode_Sensor"));
+        EXPECT_EQ(sensorType, (c.tiru && c.kova) || c.pitch ? 2 : (c.tiru ? 1 : 0));
+    }
+}
+
+const Case kCases[] = {
+    {"TIRU alone, sensor frame", true, false, false, -1, 0, 0.0, false, -1},
+    {"TIRU alone, spacecraft frame", true, false, false, 0, 1, 0.0, false, -1},
+    {"KOVA alone, GSE, potential corrected", false, true, false, -1, 2, 6.0, true, -1},
+    {"both sensors TL1L2B, GSE, corrected", true, true, false, 2, 2, 6.0, true, -1},
+    {"both sensors TH1H2B, GSM, corrected", true, true, false, 3, 4, 6.0, true, -1},
+    {"both sensors TL1L2B, field aligned", true, true, false, 2, 3, 0.0, false, -1},
+    {"both sensors TL1L2B, SR2", true, true, false, 2, 5, 0.0, false, -1},
+    {"both sensors TH1H2B, ISR2", true, true, false, 3, 6, 0.0, false, -1},
+    {"both sensors, potential left uncorrected", true, true, false, 2, 2, 15.0, false, -1},
+    {"pitch-angle product, 2-second mode", false, false, true, 12, 3, 0.0, false, 8 * 16},
+};
+
+INSTANTIATE_TEST_SUITE_P(Generated, DriverTruth, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             std::string s;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 s += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return s;
+                         });
+
+}  // namespace
