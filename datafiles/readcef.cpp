@@ -15,15 +15,18 @@ namespace {
 const QString kNull = QStringLiteral("NULL");
 constexpr std::size_t kReadChunk = std::size_t(4) << 20;
 
-// The ASCII whitespace that "\s" matches: tab, LF, VT, FF, CR and blank.
-struct WhitespaceTable {
-    bool ws[256] = {};
-    constexpr WhitespaceTable()
+// Byte classes of a record line: the ASCII whitespace that "\s" matches (tab, LF, VT, FF,
+// CR, blank), the field separator, and everything else.
+enum : unsigned char { kPlain = 0, kSpace = 1, kComma = 2 };
+struct ByteClasses {
+    unsigned char c[256] = {};
+    constexpr ByteClasses()
     {
-        ws[9] = ws[10] = ws[11] = ws[12] = ws[13] = ws[32] = true;
+        c[9] = c[10] = c[11] = c[12] = c[13] = c[32] = kSpace;
+        c[static_cast<unsigned char>(',')] = kComma;
     }
 };
-constexpr WhitespaceTable kWhitespace;
+constexpr ByteClasses kClass;
 
 inline bool isLetter(char c)
 {
@@ -184,11 +187,13 @@ void ReadCef::close()
         file.close();
     isOpen = false;
     eof = true;
+    currentData.clear();
+    recordBase = nullptr;
     std::vector<char>().swap(buffer);
     bufBegin = bufEnd = scanFrom = 0;
 }
 
-ReadCef::LineResult ReadCef::nextLine(const char*& line, std::size_t& length)
+ReadCef::LineResult ReadCef::nextLine(char*& line, std::size_t& length)
 {
     if (readError)
         return LineResult::Error;
@@ -259,7 +264,7 @@ int ReadCef::readHeader()
 {
     if (inHeaderOrData != 0)
         return -100;
-    const char* line = nullptr;
+    char* line = nullptr;
     std::size_t length = 0;
     while (nextLine(line, length) == LineResult::Line) {
         const QString text = QString::fromUtf8(line, qsizetype(length));
@@ -581,58 +586,82 @@ int ReadCef::readRecord(bool updateNext)
     return result;
 }
 
-bool ReadCef::appendLineFields(const char* line, std::size_t length, int& splitFields,
+void ReadCef::appendLineFields(char* line, std::size_t length, int& splitFields,
                                bool& lastHadMarker)
 {
+    // Fields are found and cleaned in place: whitespace and markers are squeezed out inside
+    // each field's own bytes, and the field is kept as an offset into the line.
     splitFields = 0;
-    if (recordLength + length > kMaxRecordBytes)
-        return false;
-    if (recordBytes.size() < recordLength + length)
-        recordBytes.resize(std::max(recordLength + length, recordBytes.size() * 2));
-    char* out = recordBytes.data();
     const char* marker = markerBytes.constData();
     const std::size_t markerLength = std::size_t(markerBytes.size());
-
-    std::size_t i = 0;
-    while (i < length) {
-        const std::size_t start = recordLength;
-        std::size_t w = start;
-        while (i < length) {
-            const char c = line[i++];
-            if (c == ',')
-                break;
-            if (!kWhitespace.ws[static_cast<unsigned char>(c)])
-                out[w++] = c;
+    const unsigned char* cls = kClass.c;
+    char* p = line;
+    char* const end = line + length;
+    while (p < end) {
+        while (p < end && cls[static_cast<unsigned char>(*p)] == kSpace)
+            ++p;
+        char* const a = p;
+        while (p < end && cls[static_cast<unsigned char>(*p)] == kPlain)
+            ++p;
+        char* b = p;
+        if (p < end && *p != ',') {
+            // Whitespace inside or after the field: squeeze the rest of it.
+            while (p < end && *p != ',') {
+                if (cls[static_cast<unsigned char>(*p)] == kPlain)
+                    *b++ = *p;
+                ++p;
+            }
         }
-        std::size_t fieldLength = w - start;
+        if (p < end)
+            ++p;  // the comma
+        std::size_t fieldLength = std::size_t(b - a);
         if (fieldLength == 0)
             continue;  // empty part
         ++splitFields;
         bool hasMarker = true;
         if (markerLength > 0) {
-            char* f = out + start;
-            if (fieldLength == markerLength && std::memcmp(f, marker, markerLength) == 0) {
+            if (fieldLength == markerLength && std::memcmp(a, marker, markerLength) == 0) {
                 lastHadMarker = true;  // the marker alone: no field
                 continue;
             }
             // Remove every occurrence of the marker, left to right, without overlaps.
             hasMarker = false;
-            std::size_t r = 0, k = 0;
-            while (r < fieldLength) {
-                if (f[r] == marker[0] && fieldLength - r >= markerLength
-                    && std::memcmp(f + r, marker, markerLength) == 0) {
-                    hasMarker = true;
-                    r += markerLength;
-                } else {
-                    f[k++] = f[r++];
+            if (std::memchr(a, marker[0], fieldLength)) {
+                std::size_t r = 0, k = 0;
+                while (r < fieldLength) {
+                    if (a[r] == marker[0] && fieldLength - r >= markerLength
+                        && std::memcmp(a + r, marker, markerLength) == 0) {
+                        hasMarker = true;
+                        r += markerLength;
+                    } else {
+                        a[k++] = a[r++];
+                    }
                 }
+                fieldLength = k;
             }
-            fieldLength = k;
         }
         lastHadMarker = hasMarker;
-        currentData.push_back(Field{std::uint32_t(start), std::uint32_t(fieldLength)});
-        recordLength = start + fieldLength;
+        currentData.push_back(Field{std::uint32_t(a - line), std::uint32_t(fieldLength)});
     }
+}
+
+bool ReadCef::spillFields(const char* line, std::size_t firstField)
+{
+    // Copies fields that still point into the read buffer into the record's own buffer.
+    std::size_t need = recordLength;
+    for (std::size_t k = firstField; k < currentData.size(); ++k)
+        need += currentData[k].length;
+    if (need > kMaxRecordBytes)
+        return false;
+    if (recordBytes.size() < need)
+        recordBytes.resize(std::max(need, recordBytes.size() * 2));
+    for (std::size_t k = firstField; k < currentData.size(); ++k) {
+        Field& f = currentData[k];
+        std::memcpy(recordBytes.data() + recordLength, line + f.begin, f.length);
+        f.begin = std::uint32_t(recordLength);
+        recordLength += f.length;
+    }
+    recordBase = recordBytes.data();
     return true;
 }
 
@@ -640,7 +669,8 @@ int ReadCef::readRecordBody()
 {
     currentData.clear();
     recordLength = 0;
-    const char* line = nullptr;
+    recordBase = nullptr;
+    char* line = nullptr;
     std::size_t length = 0;
     if (nextLine(line, length) != LineResult::Line)
         return -100;
@@ -648,11 +678,21 @@ int ReadCef::readRecordBody()
         return -100;
 
     bool lastHadMarker = false;
+    bool spilled = false;
     int splitFields = 0;
     for (;;) {
-        if (!appendLineFields(line, length, splitFields, lastHadMarker))
+        const std::size_t firstField = currentData.size();
+        appendLineFields(line, length, splitFields, lastHadMarker);
+        const bool complete = splitFields > 0 && lastHadMarker;
+        if (complete && !spilled) {
+            recordBase = line;  // one-line record: the fields stay in the read buffer
+            return 100;
+        }
+        // A record over several lines keeps its fields in its own buffer.
+        if (!spillFields(line, firstField))
             break;
-        if (splitFields > 0 && lastHadMarker)
+        spilled = true;
+        if (complete)
             return 100;
         if (nextLine(line, length) != LineResult::Line)
             break;
@@ -660,6 +700,7 @@ int ReadCef::readRecordBody()
     // The file ended (or failed) inside a record: no record is current.
     currentData.clear();
     recordLength = 0;
+    recordBase = nullptr;
     return -100;
 }
 
@@ -680,7 +721,7 @@ int ReadCef::numericValues(int index, T* ptr, Convert convert) const
     }
     if (v.positionOffset + v.elementCount > qint64(currentData.size()))
         return -100;
-    const char* bytes = recordBytes.data();
+    const char* bytes = recordBase;
     const Field* field = currentData.data() + v.positionOffset;
     for (qint64 k = 0; k < v.elementCount; ++k)
         ptr[k] = convert(bytes + field[k].begin, field[k].length);
@@ -719,7 +760,7 @@ int ReadCef::getDataValue(int index, QString* ptr) const
     if (offset >= qint64(currentData.size()))
         return -100;
     const Field& f = currentData[std::size_t(offset)];
-    *ptr = QString::fromUtf8(recordBytes.data() + f.begin, qsizetype(f.length));
+    *ptr = QString::fromUtf8(recordBase + f.begin, qsizetype(f.length));
     return 100;
 }
 

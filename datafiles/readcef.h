@@ -82,11 +82,11 @@ private:
     };
     enum class LineResult { Line, End, Error };
 
-    LineResult nextLine(const char*& line, std::size_t& length);
+    LineResult nextLine(char*& line, std::size_t& length);
     void headerLine(const QString& line);
     void determinePositionOffsets();
-    bool appendLineFields(const char* line, std::size_t length, int& splitFields,
-                          bool& lastHadMarker);
+    void appendLineFields(char* line, std::size_t length, int& splitFields, bool& lastHadMarker);
+    bool spillFields(const char* line, std::size_t firstField);
     int readRecordBody();
     template <typename T, typename Convert>
     int numericValues(int index, T* ptr, Convert convert) const;
@@ -116,7 +116,10 @@ private:
     bool eof = false;
     bool readError = false;
 
-    // Current record: whitespace-free field texts, marker removed.
+    // Current record: whitespace-free field texts, marker removed, each at an offset from
+    // recordBase, which points into the read buffer for a one-line record and into
+    // recordBytes for a record over several lines.
+    const char* recordBase = nullptr;
     std::vector<char> recordBytes;
     std::size_t recordLength = 0;
     std::vector<Field> currentData;
