@@ -18,3 +18,6 @@ vz_add_gtest(test_engine_integration
 vz_add_gtest(test_engine_frames
   SOURCES ${CMAKE_SOURCE_DIR}/tests/engine/test_frames.cpp
   LIBS engine_core)
+vz_add_gtest(test_engine_physics
+  SOURCES ${CMAKE_SOURCE_DIR}/tests/engine/test_physics.cpp
+  LIBS engine_core vz_sampling)
