@@ -1,0 +1,282 @@
+// The driver's input checks: every failing input with its status code, and nothing written for
+// a run that fails; pairing, gaps and time offsets between the files; write failures.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+
+#include "driver_fixture.h"
+#include "misc.h"
+#include "timeutil.h"
+
+using namespace drivertest;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+QString writeText(const QString& path, const QByteArray& text) {
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(text);
+    return path;
+}
+
+// A copy of `from` with one text replaced.
+QString edited(const QString& from, const QString& to, const QByteArray& before, const QByteArray& after) {
+    QByteArray text = readAll(from);
+    text.replace(before, after);
+    return writeText(to, text);
+}
+
+// A copy of `from` that keeps its header and has no data record.
+QString withoutRecords(const QString& from, const QString& to) {
+    QByteArray text = readAll(from);
+    const qsizetype at = text.indexOf("DATA_UNTIL");
+    text.truncate(text.indexOf('\n', at) + 1);
+    text += "END_OF_DATA\n";
+    return writeText(to, text);
+}
+
+// Generated sets for spacecraft 1 (all products) and 2, made once for all cases.
+class DriverChecks : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = new QTemporaryDir;
+        const QString d = dir->path();
+        vzgen::Config c = smallConfig();
+        c.spins = 3;
+        QDir().mkpath(d + "/sc1");
+        QDir().mkpath(d + "/sc2");
+        QDir().mkpath(d + "/pitch");
+        ASSERT_EQ(vzgen::generate(c, d + "/sc1", &sc1), QString());
+        c.spacecraft = 2;
+        ASSERT_EQ(vzgen::generate(c, d + "/sc2", &sc2), QString());
+        c.spacecraft = 1;
+        c.writePitch = true;
+        c.writeTiru = c.writeKova = false;
+        ASSERT_EQ(vzgen::generate(c, d + "/pitch", &pitch), QString());
+    }
+    static void TearDownTestSuite() { delete dir; }
+    static QString path(const char* name) { return dir->filePath(QString::fromLatin1(name)); }
+
+    static QTemporaryDir* dir;
+    static vzgen::Output sc1, sc2, pitch;
+};
+QTemporaryDir* DriverChecks::dir = nullptr;
+vzgen::Output DriverChecks::sc1, DriverChecks::sc2, DriverChecks::pitch;
+
+struct CheckCase {
+    const char* what;
+    int expected;
+    std::function<void(Inputs&, RunSettings&)> setup;
+};
+
+TEST_F(DriverChecks, EachFailingInputGivesItsCodeAndWritesNothing) {
+    const vzgen::Output& a = sc1;
+    const CheckCase cases[] = {
+        {"no instrument file", -27, [](Inputs& in, RunSettings& s) { in = {}; s.coordinateSystem = 2; }},
+        {"GSE without spin axis", -28, [](Inputs& in, RunSettings& s) { in.aux.clear(); s.coordinateSystem = 2; }},
+        {"GSM without spin axis", -28, [](Inputs& in, RunSettings& s) { in.aux.clear(); s.coordinateSystem = 4; }},
+        {"ISR2 without spin axis", -28, [](Inputs& in, RunSettings& s) { in.aux.clear(); s.coordinateSystem = 6; }},
+        {"field aligned, one-sensor files, no spin axis", -28,
+         [](Inputs& in, RunSettings& s) { in.aux.clear(); s.coordinateSystem = 3; }},
+        {"first file missing", -17, [](Inputs& in, RunSettings&) { in.orlix1 = path("none.cef"); }},
+        {"second file missing", -18, [](Inputs& in, RunSettings&) { in.orlix2 = path("none.cef"); }},
+        {"first file not an instrument file", -1, [&](Inputs& in, RunSettings&) { in.orlix1 = a.potential; }},
+        {"data units not s^3/km^6", -2,
+         [&](Inputs& in, RunSettings&) {
+             in.orlix1 = edited(a.tiru, path("units.cef"), "\"s^3/km^6\"", "\"s^3/km^6 \"");
+         }},
+        {"second file holds both sensors", -36, [](Inputs& in, RunSettings&) { in.orlix2 = pitch.pitch; }},
+        {"first file holds both sensors, second given", -36,
+         [&](Inputs& in, RunSettings&) { in.orlix1 = pitch.pitch; in.orlix2 = a.tiru; }},
+        {"TIRU combination without TIRU file", -31,
+         [&](Inputs& in, RunSettings& s) { in.orlix1 = a.kova; in.orlix2.clear(); s.sensorCombination = 0; }},
+        {"TIRU combination on a two-sensor file", -31,
+         [&](Inputs& in, RunSettings& s) { in.orlix1 = pitch.pitch; in.orlix2.clear(); s.sensorCombination = 0; }},
+        {"KOVA combination without KOVA file", -32,
+         [](Inputs& in, RunSettings& s) { in.orlix2.clear(); s.sensorCombination = 1; }},
+        {"potential file missing", -19, [](Inputs& in, RunSettings&) { in.potential = path("none.cef"); }},
+        {"potential file of another kind", -3, [&](Inputs& in, RunSettings&) { in.potential = a.field; }},
+        {"field file missing", -20, [](Inputs& in, RunSettings&) { in.field = path("none.cef"); }},
+        {"field file of another kind", -4, [&](Inputs& in, RunSettings&) { in.field = a.aux; }},
+        {"spin-axis file missing", -21, [](Inputs& in, RunSettings&) { in.aux = path("none.cef"); }},
+        {"spin-axis file of another kind", -5, [&](Inputs& in, RunSettings&) { in.aux = a.potential; }},
+        {"two TIRU files", -6,
+         [&](Inputs& in, RunSettings&) { in.orlix2 = edited(a.tiru, path("tiru2.cef"), "generated", "copy"); }},
+        {"instrument files of two spacecraft", -23, [](Inputs& in, RunSettings&) { in.orlix2 = sc2.kova; }},
+        {"spin-axis file of another spacecraft", -26,
+         [&](Inputs& in, RunSettings&) {
+             in.aux = edited(a.aux, path("aux2.cef"), "\"CL_SP_AUX\"", "\"C2_CP_CL_SP_AUX\"");
+         }},
+        {"field file of another spacecraft", -25, [](Inputs& in, RunSettings&) { in.field = sc2.field; }},
+        {"first file without records", -11,
+         [&](Inputs& in, RunSettings&) { in.orlix1 = withoutRecords(a.tiru, path("C1_CP_ORX_CP3DRL_PSD_e.cef")); }},
+        {"second file without records", -12,
+         [&](Inputs& in, RunSettings&) { in.orlix2 = withoutRecords(a.kova, path("C1_CP_ORX_CP3DRH_PSD_e.cef")); }},
+        {"potential file without records", -13,
+         [&](Inputs& in, RunSettings&) { in.potential = withoutRecords(a.potential, path("C1_CP_EFW_L3_P_e.cef")); }},
+        {"field file without records", -14,
+         [&](Inputs& in, RunSettings&) { in.field = withoutRecords(a.field, path("C1_CP_FGM_SPIN_e.cef")); }},
+        {"spin-axis file without records", -15,
+         [&](Inputs& in, RunSettings&) { in.aux = withoutRecords(a.aux, path("CL_SP_AUX_e.cef")); }},
+    };
+    for (const CheckCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Inputs in{a.tiru, a.kova, a.potential, a.aux, a.field};
+        RunSettings s;
+        s.sensorCombination = 2;
+        s.coordinateSystem = 2;
+        s.usePotential = true;
+        c.setup(in, s);
+        QTemporaryDir out;
+        const QString outPath = out.filePath(QStringLiteral("moments.cef"));
+        const RunResult r = run(in, s, outPath);
+        EXPECT_EQ(r.status, c.expected);
+        EXPECT_EQ(r.records, -999) << "the count is written only after the spin loop";
+        EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "nothing written";
+        char message[100];
+        EXPECT_EQ(statusHandler(c.expected, message), 100) << "the code has a text";
+    }
+}
+
+TEST_F(DriverChecks, OutputThatCannotBeWrittenOrIsAnInput) {
+    Inputs in{sc1.tiru, {}, {}, {}, {}};
+    RunSettings s;
+    EXPECT_EQ(run(in, s, path("no/such/folder/moments.cef")).status, -16);
+    const QByteArray before = readAll(sc1.tiru);
+    EXPECT_EQ(run(in, s, sc1.tiru).status, -16);
+    EXPECT_EQ(readAll(sc1.tiru), before) << "the input is left as it was";
+}
+
+TEST_F(DriverChecks, AcceptedCombinationsOfInputs) {
+    struct C { const char* what; Inputs in; int frame; int combination; };
+    const C cases[] = {
+        // The two-sensor product is field-aligned already: no spin axis needed.
+        {"pitch-angle file, field aligned, no spin axis", {pitch.pitch, {}, {}, {}, {}}, 3, 12},
+        // The potential file's spacecraft is not compared.
+        {"potential file of another spacecraft", {sc1.tiru, sc1.kova, sc2.potential, sc1.aux, {}}, 2, 2},
+        {"spin-axis file with only the second instrument file", {{}, sc1.kova, {}, sc1.aux, {}}, 0, -1},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunSettings s;
+        s.coordinateSystem = c.frame;
+        s.sensorCombination = c.combination;
+        s.usePotential = true;
+        QTemporaryDir out;
+        const RunResult r = run(c.in, s, out.filePath("m.cef"));
+        EXPECT_EQ(r.status, 100);
+        EXPECT_GT(r.records, 0);
+    }
+}
+
+// Pairing within 1 s, gaps in either instrument file, the field's 1 s match and the spin-axis
+// intervals, with a TIRU and a KOVA file whose records are offset in time.
+TEST(DriverPairing, GapsAndOffsetsBetweenTheFiles) {
+    QTemporaryDir dir;
+    vzgen::Config c = smallConfig();
+    c.spins = 14;
+    c.kovaOffsetSeconds = 0.9;
+    c.tiruGaps = {2};
+    c.kovaGaps = {5, 6};
+    c.fieldOffsetSeconds = 0.4;
+    c.fieldGaps = {9};
+    c.scPotential = 4.0;
+    vzgen::Output g;
+    ASSERT_EQ(vzgen::generate(c, dir.path(), &g), QString());
+    RunSettings s;
+    s.sensorCombination = 2;
+    s.coordinateSystem = 2;
+    s.usePotential = true;
+    const QString out = dir.filePath("m.cef");
+    const RunResult r = run({g.tiru, g.kova, g.potential, g.aux, g.field}, s, out);
+    ASSERT_EQ(r.status, 100);
+    const std::vector<Row> rows = readMoments(out);
+    ASSERT_EQ(r.records, 11);  // 14 spins less the three that one of the files lacks
+    ASSERT_EQ(rows.size(), 11u);
+    const vzgen::Truth t = vzgen::truthGse(c);
+    int fieldFills = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.time.toStdString());
+        const int spin = static_cast<int>(std::lround(
+            (qTimeToDec(row.time) - qTimeToDec(QStringLiteral("2004-01-01T12:00:00.000Z"))) * 86400.0 / 4.0));
+        EXPECT_NE(spin, 2);
+        EXPECT_NE(spin, 5);
+        EXPECT_NE(spin, 6);
+        EXPECT_EQ(static_cast<int>(row.get("Mode_Sensor")), 2);
+        EXPECT_NEAR(row.get("Data_Density"), t.n, 0.03 * t.n);
+        EXPECT_NEAR(row.get("Data_Velocity", 0), t.v[0], 15.0);
+        EXPECT_NEAR(row.get("Data_Potential"), 4.0, 1e-3);
+        const bool fieldMissing = isFill(row.get("Data_MagField", 0));
+        EXPECT_EQ(fieldMissing, spin == 9);
+        EXPECT_EQ(isFill(row.get("Data_Temperature_ComponentParallelToMagField")), spin == 9);
+        fieldFills += fieldMissing;
+    }
+    EXPECT_EQ(fieldFills, 1);
+    // One progress value per pass, rising to the end of the span.
+    ASSERT_FALSE(r.progress.empty());
+    for (std::size_t i = 1; i < r.progress.size(); ++i) EXPECT_GE(r.progress[i], r.progress[i - 1]);
+    EXPECT_LE(r.progress.back(), 100);
+}
+
+TEST(DriverPairing, RecordsMoreThanOneSecondApartNeverPair) {
+    QTemporaryDir dir;
+    vzgen::Config c = smallConfig();
+    c.spins = 3;
+    c.kovaOffsetSeconds = 1.2;
+    c.writePotential = c.writeField = c.writeAux = false;
+    vzgen::Output g;
+    ASSERT_EQ(vzgen::generate(c, dir.path(), &g), QString());
+    RunSettings s;
+    s.sensorCombination = 2;
+    const QString out = dir.filePath("m.cef");
+    const RunResult r = run({g.tiru, g.kova, {}, {}, {}}, s, out);
+    EXPECT_EQ(r.status, -22);
+    EXPECT_EQ(r.records, 0);
+    // The file is complete: its header and its end line, no record.
+    EXPECT_TRUE(readAll(out).trimmed().endsWith("End_of_Data"));
+    EXPECT_TRUE(readMoments(out).empty());
+}
+
+TEST(DriverOutput, WriteFailureFailsTheRunAndLeavesNoFile) {
+    QTemporaryDir dir;
+    vzgen::Config c = smallConfig();
+    c.spins = 40;
+    c.writeKova = c.writePotential = c.writeField = false;
+    vzgen::Output g;
+    ASSERT_EQ(vzgen::generate(c, dir.path(), &g), QString());
+    QDir().mkpath(dir.filePath("out"));
+    const QString out = dir.filePath("out/m.cef");
+
+    // Files larger than 20 kB cannot be written while the limit holds.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 20000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    RunSettings s;
+    s.coordinateSystem = 2;
+    const RunResult r = run({g.tiru, {}, {}, g.aux, {}}, s, out);
+    setrlimit(RLIMIT_FSIZE, &old);
+
+    EXPECT_EQ(r.status, kStatusOutputWriteFailed);
+    EXPECT_EQ(runStatusText(r.status), QStringLiteral("Failed to write moments output file"));
+    EXPECT_TRUE(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    // The same run without the limit succeeds and replaces nothing else.
+    EXPECT_EQ(run({g.tiru, {}, {}, g.aux, {}}, s, out).status, 100);
+    EXPECT_EQ(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"m.cef"});
+}
+
+}  // namespace
