@@ -5,6 +5,7 @@
 
 #include <fast_float/fast_float.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -504,6 +505,10 @@ int ReadCdf::getDataValueDelta(int i, int which, float* ptr)
     if (!text.contains(QLatin1Char(',')) && text.contains(QLatin1Char('_'))) {
         const int number = getVariableNumber(text);
         if (number == kFail)
+            return kFail;
+        // The caller's buffer holds n values: a larger record of the named variable would overrun it.
+        const cdf::Variable* named = variable(number);
+        if (!named || named->values > static_cast<size_t>(std::max(n, 0)))
             return kFail;
         return getDataValue(number, ptr);
     }

@@ -424,7 +424,8 @@ bool File::loadVariables(ByteReader& r, int64_t head, bool isZ, int32_t count, c
         v.recVary = (vdr.flags & 1) != 0;
         v.maxRec = vdr.maxRec;
         const int size = dataTypeSize(v.dataType);
-        if (size == 0 || v.numElems < 1 || v.maxRec < -1)
+        // Only character types hold several elements per value.
+        if (size == 0 || v.numElems < 1 || (v.numElems != 1 && !isCharType(v.dataType)) || v.maxRec < -1)
             return fail(error, "bad variable type or size");
         v.valueBytes = static_cast<size_t>(size) * static_cast<size_t>(v.numElems);
         uint64_t values = 1, stored = 1;

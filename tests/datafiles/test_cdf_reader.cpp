@@ -338,8 +338,10 @@ TEST_F(CdfFiles, DeltaValues)
     std::vector<float> delta{0.25f, 0.5f, 0.75f};
     b::Var deltaVar{"Delta_var", 21, 1, {3}, true, 1, b::bytesOf(delta)};
     ReadCdf r;
-    ASSERT_EQ(load(r, {floatVar("A", {3}, 1), floatVar("B", {3}, 1), floatVar("C", {3}, 1), deltaVar},
-                   {varAttr("DELTA_PLUS", {b::text(0, "0.5"), b::text(1, "1,2"), b::text(2, "Delta_var")}),
+    ASSERT_EQ(load(r, {floatVar("A", {3}, 1), floatVar("B", {3}, 1), floatVar("C", {3}, 1), deltaVar,
+                       floatVar("Delta_big", {5}, 1)},
+                   {varAttr("DELTA_PLUS", {b::text(0, "0.5"), b::text(1, "1,2"), b::text(2, "Delta_var"),
+                                           b::text(3, "Delta_big")}),
                     varAttr("DELTA_MINUS", {b::text(0, "NULL")})}),
               100);
     ASSERT_EQ(r.readRecord(), 100);
@@ -353,6 +355,8 @@ TEST_F(CdfFiles, DeltaValues)
     ASSERT_EQ(r.getDataValueDelta(0, -1, v), 100);
     EXPECT_EQ(v[0], 0.f);
     EXPECT_EQ(r.getDataValueDelta(0, 0, v), -100);
+    // A named variable with more values per record than the buffer holds is refused.
+    EXPECT_EQ(r.getDataValueDelta(3, 1, v), -100);
 }
 
 TEST_F(CdfFiles, MoreVariablesThanMetadataHolds)
