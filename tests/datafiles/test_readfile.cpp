@@ -121,3 +121,27 @@ TEST(QuickCheckFileType, ClassifiesFilesByTheirIdentifier)
     }
     EXPECT_EQ(quickCheckFileType(static_cast<const char*>(nullptr)), -1);
 }
+
+TEST(ReadFileFacade, ForwardsToTheCdfReader)
+{
+    ReadFile f;
+    ASSERT_EQ(f.open(QStringLiteral(VZ_SHARED_DATA_DIR "/real/cdf/"
+                                    "C4_CP_EFW_L1_P34__20010226_051830_20010226_051836_V110503.cdf")),
+              100);
+    EXPECT_EQ(f.fileType(), 444);
+    EXPECT_EQ(f.readHeader(), 100);
+    EXPECT_EQ(f.getDATASET_ID(), QStringLiteral("C4_CP_EFW_L1_P34"));
+    EXPECT_EQ(f.getVariableName(1), QStringLiteral("P34__C4_CP_EFW_L1_P34"));
+    EXPECT_FALSE(f.getVariableAttr(1, QStringLiteral("SIZES")).isEmpty());
+    EXPECT_EQ(f.getVariableAttr(1, QStringLiteral("units")), QString());
+    // The CDF reader takes no hold: false then true gives two successive records.
+    QString first, second;
+    ASSERT_EQ(f.readRecord(false), 100);
+    ASSERT_EQ(f.getDataEpoch(0, &first), 100);
+    ASSERT_EQ(f.readRecord(true), 100);
+    ASSERT_EQ(f.getDataEpoch(0, &second), 100);
+    EXPECT_EQ(first, QStringLiteral("2001-02-26T05:18:30.002Z"));
+    EXPECT_NE(first, second);
+    EXPECT_EQ(second.size(), first.size());  // always milliseconds and a trailing Z
+    f.close();
+}
