@@ -43,6 +43,17 @@ public:
         buf_.append(tmp, r.ptr);
     }
     void num(int v) { buf_ += std::to_string(v); }
+    // A distribution value with four significant digits, as the archive files carry them.
+    void sample(float v) {
+        if (v == 0.0f) {
+            buf_ += '0';
+            return;
+        }
+        char tmp[32];
+        const auto r = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::scientific, 3);
+        buf_.append(tmp, r.ptr);
+    }
+    void comma() { buf_ += ','; }
     void endRecord() {
         buf_ += " $\n";
         drainIfLarge();
@@ -213,6 +224,14 @@ QString generate(const Config& c, const QString& dir, Output* out) {
 
     const QString spanBegin = isoTime(t0 - spinMs);
     const QString spanEnd = isoTime(t0 + spinMs * c.spins + ms(c.kovaOffsetSeconds) + spinMs);
+    // Archive-style file names: identifier, time span, version.
+    const auto fileNameFor = [&](const QString& id) {
+        const auto stamp = [](qint64 t) {
+            return QDateTime::fromMSecsSinceEpoch(t, Qt::UTC).toString(QStringLiteral("yyyyMMdd_HHmmss"));
+        };
+        return id + QStringLiteral("__") + stamp(t0) + QLatin1Char('_') + stamp(t0 + spinMs * c.spins) +
+               QStringLiteral("_V00.cef");
+    };
 
     // Spin-axis records: centres half a second after each interval start, so that no spin
     // lies near the border of two intervals.
@@ -249,7 +268,7 @@ QString generate(const Config& c, const QString& dir, Output* out) {
     const auto writeSensorFile = [&](bool isTiru, QString* path) -> QString {
         const SensorSetup& s = isTiru ? c.tiru : c.kova;
         const QString id = QStringLiteral("C%1_CP_ORX_CP3DR%2_PSD").arg(scn, isTiru ? "L" : "H");
-        const QString name = id + QStringLiteral("__generated.cef");
+        const QString name = fileNameFor(id);
         *path = d.filePath(name);
         CefText f;
         if (!f.open(*path)) return QStringLiteral("cannot write ") + *path;
@@ -337,7 +356,7 @@ QString generate(const Config& c, const QString& dir, Output* out) {
                 for (int a = 0; a < s.numA; ++a) { f.sep(); f.num(w / 2.0f); }
             for (const std::vector<float>* col : {&table.centre, &table.deltaLower, &table.deltaUpper})
                 for (float e : *col) { f.sep(); f.num(e); }
-            for (float v : data) { f.sep(); f.num(v); }
+            for (float v : data) { f.comma(); f.sample(v); }
             f.endRecord();
         }
         endData(f);
@@ -357,7 +376,7 @@ QString generate(const Config& c, const QString& dir, Output* out) {
     // the first half of the polar bins and KOVA the second half at the same energies.
     if (c.writePitch) {
         const QString id = QStringLiteral("C%1_CP_ORX_PITCH_3D_PSD").arg(scn);
-        const QString name = id + QStringLiteral("__generated.cef");
+        const QString name = fileNameFor(id);
         o.pitch = d.filePath(name);
         CefText f;
         if (!f.open(o.pitch)) return QStringLiteral("cannot write ") + o.pitch;
@@ -454,8 +473,8 @@ QString generate(const Config& c, const QString& dir, Output* out) {
             for (int pass = 0; pass < 2; ++pass)
                 for (const std::vector<float>* col : {&table.centre, &table.deltaLower, &table.deltaUpper})
                     for (float e : *col) { f.sep(); f.num(e); }
-            for (float v : tiruData) { f.sep(); f.num(v); }
-            for (float v : kovaData) { f.sep(); f.num(v); }
+            for (float v : tiruData) { f.comma(); f.sample(v); }
+            for (float v : kovaData) { f.comma(); f.sample(v); }
             f.endRecord();
         }
         endData(f);
@@ -465,7 +484,7 @@ QString generate(const Config& c, const QString& dir, Output* out) {
     // Spacecraft potential: the probe-to-spacecraft potential (-phi), one sample every spin.
     if (c.writePotential) {
         const QString id = QStringLiteral("C%1_CP_EFW_L3_P").arg(scn);
-        const QString name = id + QStringLiteral("__generated.cef");
+        const QString name = fileNameFor(id);
         o.potential = d.filePath(name);
         CefText f;
         if (!f.open(o.potential)) return QStringLiteral("cannot write ") + o.potential;
@@ -488,7 +507,7 @@ QString generate(const Config& c, const QString& dir, Output* out) {
     // Magnetic field in GSE, one record per spin.
     if (c.writeField) {
         const QString id = QStringLiteral("C%1_CP_FGM_SPIN").arg(scn);
-        const QString name = id + QStringLiteral("__generated.cef");
+        const QString name = fileNameFor(id);
         o.field = d.filePath(name);
         CefText f;
         if (!f.open(o.field)) return QStringLiteral("cannot write ") + o.field;
@@ -510,7 +529,7 @@ QString generate(const Config& c, const QString& dir, Output* out) {
     // Spin-axis angles of all four spacecraft.
     if (c.writeAux) {
         const QString id = QStringLiteral("CL_SP_AUX");
-        const QString name = id + QStringLiteral("__generated.cef");
+        const QString name = fileNameFor(id);
         o.aux = d.filePath(name);
         CefText f;
         if (!f.open(o.aux)) return QStringLiteral("cannot write ") + o.aux;

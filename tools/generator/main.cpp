@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -75,9 +76,12 @@ int main(int argc, char** argv) {
         std::fputs("vz_generate: grid or spin count out of range (at most 64 x 13 bins, 49152 samples)\n", stderr);
         return 1;
     }
-    // KOVA's levels start 40 above TIRU's, so that the tables overlap.
+    // TIRU spans about 1 eV to 1.5 keV; KOVA starts about 30 times higher, so that the two
+    // tables overlap over their common levels.
     c.tiru.levelHigh = 2 * c.tiru.numE;
-    c.kova.levelHigh = c.tiru.levelHigh + 40;
+    c.levelFactor = std::pow(1500.0, 1.0 / (2.0 * c.tiru.numE - 2.0));
+    c.e0 = 1.0 / c.levelFactor;
+    c.kova.levelHigh = c.tiru.levelHigh + 2 * static_cast<int>(std::log(30.0) / std::log(c.levelFactor) / 2.0);
     if (!QDir().mkpath(dir)) {
         std::fprintf(stderr, "vz_generate: cannot create %s\n", argv[1]);
         return 1;
