@@ -170,6 +170,17 @@ public:
 private:
     // Field in the frame the vectors are in, used by generateParaPerp.
     double bInFrame[3] = {kFillValue, kFillValue, kFillValue};
+    // Angular integrals of one sensor's bins (azimuth selectors 1..6, polar selectors 2, 4,
+    // 6, 7, 10, 9), kept while the sensor's dimensions stay the same.
+    struct AngleTables {
+        int numA = -1;
+        int numP = -1;
+        bool fullCircle = false;
+        double azimuth[kMaxAzimuthBins][6];
+        double polar[kMaxPolarBins][6];
+    };
+    AngleTables angleTables[2];
+    const AngleTables& anglesFor(int sensor, bool fullCircle);
     bool sensorFits(int sensor) const;
     void rotateAll(const double R[3][3], bool rotateField);
 };

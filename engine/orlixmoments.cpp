@@ -49,11 +49,89 @@ void rotateTensor(const double M[3][3], const double P[3][3], double out[3][3])
         }
 }
 
+// Speed integrals of one energy bin for the current potential correction.
+struct EnergyTerm {
+    double vn[4];     // VN_PM(vh, vl, n) for n = 2..5
+    double fraction;  // share of the bin inside the restricted energy range
+    bool include;
+};
+
+// Sums over the energies [en_st, en_sp) of VN_PM x weight, powers 2..5, for `Rows` consecutive
+// polar bins starting at `row` (stride `size`); counts fill samples into fillCount.
+template <int Rows>
+inline void powerSums(const float* row, int size, int en_st, int en_sp, const EnergyTerm* table,
+                      int& fillCount, double (*out)[4])
+{
+    double s[Rows][4] = {};
+    for (int k = en_st; k < en_sp; ++k) {
+        const EnergyTerm& t = table[k - en_st];
+        for (int r = 0; r < Rows; ++r) {
+            const double f = static_cast<double>(row[r * size + k]);
+            if (std::fabs(f) > kFillLimit)
+                ++fillCount;
+            if (!t.include)
+                continue;
+            const double weight = f * t.fraction / 1e18;
+            if (weight > 0.0 && std::fabs(f) < kFillLimit) {
+                s[r][0] += t.vn[0] * weight;
+                s[r][1] += t.vn[1] * weight;
+                s[r][2] += t.vn[2] * weight;
+                s[r][3] += t.vn[3] * weight;
+            }
+        }
+    }
+    for (int r = 0; r < Rows; ++r)
+        for (int q = 0; q < 4; ++q)
+            out[r][q] = s[r][q];
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------------------------------
 // Integration
 // ------------------------------------------------------------------------------------------
+
+const OrlixData::AngleTables& OrlixData::anglesFor(int sensor, bool fullCircle)
+{
+    AngleTables& t = angleTables[sensor == 0 ? 0 : 1];
+    const OrlixDataDim& dim = sensor == 0 ? dimTIRU : dimKOVA;
+    if (t.numA == dim.numA && t.numP == dim.numP && t.fullCircle == fullCircle)
+        return t;
+    t.numA = dim.numA;
+    t.numP = dim.numP;
+    t.fullCircle = fullCircle;
+    // Azimuth bin edges: the full circle in the 2-second mode; otherwise bins of 360/numA,
+    // turned by 180 degrees for KOVA and brought back below 360.
+    for (int a = 0; a < dim.numA; ++a) {
+        double phi1, phi2;
+        if (fullCircle) {
+            phi1 = 0.0;
+            phi2 = 360.0;
+        } else {
+            const double w = 360.0 / dim.numA;
+            phi1 = a * w;
+            phi2 = (a + 1) * w;
+            if (sensor != 0) {
+                phi1 += 180.0;
+                phi2 += 180.0;
+                if (phi1 >= 360.0)
+                    phi1 -= 360.0;
+                if (phi2 > 360.0)
+                    phi2 -= 360.0;
+            }
+        }
+        for (int q = 0; q < 6; ++q)
+            t.azimuth[a][q] = T_PM(phi2, phi1, q + 1);
+    }
+    static constexpr int polarSelectors[6] = {2, 4, 6, 7, 10, 9};
+    for (int p = 0; p < dim.numP; ++p) {
+        const double th1 = p * 180.0 / dim.numP;
+        const double th2 = (p + 1) * 180.0 / dim.numP;
+        for (int q = 0; q < 6; ++q)
+            t.polar[p][q] = T_PM(th2, th1, polarSelectors[q]);
+    }
+    return t;
+}
 
 int OrlixData::integrate(int sensorCombination, int usePotentialCorrection, int whichAzimuth)
 {
@@ -160,27 +238,12 @@ int OrlixData::integratePartial(int region, int sensor, int applyPotentialCorrec
         aFirst = aLast = whichAzimuth;
     }
 
-    // Polar integrals per polar bin: selectors 2, 4, 6, 7, 10, 9 (the power-5 sums reuse 4, 6).
-    double tPol[kMaxPolarBins][6];
-    for (int p = pStart; p < pStop; ++p) {
-        const double th1 = p * 180.0 / numP;
-        const double th2 = (p + 1) * 180.0 / numP;
-        tPol[p][0] = T_PM(th2, th1, 2);
-        tPol[p][1] = T_PM(th2, th1, 4);
-        tPol[p][2] = T_PM(th2, th1, 6);
-        tPol[p][3] = T_PM(th2, th1, 7);
-        tPol[p][4] = T_PM(th2, th1, 10);
-        tPol[p][5] = T_PM(th2, th1, 9);
-    }
+    const AngleTables& angles = anglesFor(tiru ? 0 : 1, twoSecond);
+    const auto& tPol = angles.polar;
 
     // Per energy bin of the region, for the current potential correction: inclusion and the
     // four speed integrals times the restriction fraction's share of the weight.
     const int nE = en_sp > en_st ? en_sp - en_st : 0;
-    struct EnergyTerm {
-        double vn[4];
-        double fraction;
-        bool include;
-    };
     std::vector<EnergyTerm> table(static_cast<std::size_t>(nE));
     double tableCp = 0.0;
     bool tableValid = false;
@@ -250,8 +313,10 @@ int OrlixData::integratePartial(int region, int sensor, int applyPotentialCorrec
                 }
                 t.fraction = fraction;
                 t.include = en1 > 0.0 && !excluded;
-                if (!t.include)
+                if (!t.include) {
+                    t.vn[0] = t.vn[1] = t.vn[2] = t.vn[3] = 0.0;
                     continue;
+                }
                 const double vl = std::sqrt(en1 * orlix::kTwoCharges / kM);
                 const double vh = std::sqrt(en2 * orlix::kTwoCharges / kM);
                 // Adjacent bins usually share an edge: reuse the powers of the last lower edge.
@@ -276,25 +341,20 @@ int OrlixData::integratePartial(int region, int sensor, int applyPotentialCorrec
             tableValid = true;
         }
 
+        // Power sums of each polar bin, four bins at a time: their sums are independent, so
+        // the processor overlaps them; each sum still runs over the energies in order.
+        double sums[kMaxPolarBins][4];
+        int p = pStart;
+        for (; p + 4 <= pStop; p += 4)
+            powerSums<4>(data + (numP * size * a + size * p), size, en_st, en_sp, table.data(),
+                         fillCount[a], &sums[p]);
+        for (; p < pStop; ++p)
+            powerSums<1>(data + (numP * size * a + size * p), size, en_st, en_sp, table.data(),
+                         fillCount[a], &sums[p]);
+
         double pol[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
-        for (int p = pStart; p < pStop; ++p) {
-            const float* row = data + (numP * size * a + size * p);
-            double s2 = 0.0, s3 = 0.0, s4 = 0.0, s5 = 0.0;
-            for (int k = en_st; k < en_sp; ++k) {
-                const double f = static_cast<double>(row[k]);
-                if (std::fabs(f) > kFillLimit)
-                    ++fillCount[a];
-                const EnergyTerm& t = table[static_cast<std::size_t>(k - en_st)];
-                if (!t.include)
-                    continue;
-                const double weight = f * t.fraction / 1e18;
-                if (weight > 0.0 && std::fabs(f) < kFillLimit) {
-                    s2 += t.vn[0] * weight;
-                    s3 += t.vn[1] * weight;
-                    s4 += t.vn[2] * weight;
-                    s5 += t.vn[3] * weight;
-                }
-            }
+        for (p = pStart; p < pStop; ++p) {
+            const double s2 = sums[p][0], s3 = sums[p][1], s4 = sums[p][2], s5 = sums[p][3];
             pol[0] += s2 * tPol[p][0];
             pol[1] += s3 * tPol[p][1];
             pol[2] += s3 * tPol[p][2];
@@ -305,34 +365,16 @@ int OrlixData::integratePartial(int region, int sensor, int applyPotentialCorrec
             pol[7] += s5 * tPol[p][2];
         }
 
-        double phi1, phi2;
-        if (twoSecond) {
-            phi1 = 0.0;
-            phi2 = 360.0;
-        } else {
-            const double w = 360.0 / numA;
-            phi1 = a * w;
-            phi2 = (a + 1) * w;
-            if (!tiru) {
-                phi1 += 180.0;
-                phi2 += 180.0;
-                if (phi1 >= 360.0)
-                    phi1 -= 360.0;
-                if (phi2 > 360.0)
-                    phi2 -= 360.0;
-            }
-        }
-        const double t1 = T_PM(phi2, phi1, 1);
-        const double t2 = T_PM(phi2, phi1, 2);
-        const double t3 = T_PM(phi2, phi1, 3);
+        const double* tAz = angles.azimuth[a];
+        const double t1 = tAz[0], t2 = tAz[1], t3 = tAz[2];
         rn += pol[0] * t1;
         rnu[0] += pol[1] * t3;
         rnu[1] += pol[1] * t2;
         rnu[2] += pol[2] * t1;
-        rP[0] += pol[3] * T_PM(phi2, phi1, 5);
-        rP[1] += pol[3] * T_PM(phi2, phi1, 4);
+        rP[0] += pol[3] * tAz[4];
+        rP[1] += pol[3] * tAz[3];
         rP[2] += pol[4] * t1;
-        rP[3] += pol[3] * T_PM(phi2, phi1, 6);
+        rP[3] += pol[3] * tAz[5];
         rP[4] += pol[5] * t2;
         rP[5] += pol[5] * t3;
         rQ[0] += pol[6] * t3;
