@@ -77,7 +77,9 @@ int ReadCdf::open(const QString& fileName)
 
 const cdf::Variable* ReadCdf::variable(int i) const
 {
-    if (!file || i < 0 || i >= numVariables)
+    // Only variables whose metadata (and so whose sizes) a caller could see are read: after
+    // a header that stopped early the later ones have none.
+    if (!file || i < 0 || i >= numVariables || i >= iSizes.size())
         return nullptr;
     return &file->zVariables()[static_cast<size_t>(i)];
 }

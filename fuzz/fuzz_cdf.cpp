@@ -26,10 +26,11 @@ void readFormat(const uint8_t* data, size_t size)
         for (const cdf::Variable& v : *list) {
             if (v.values > (1u << 20))
                 continue;
-            values.resize(v.values * static_cast<size_t>(v.numElems));
+            values.resize(cdf::isCharType(v.dataType) ? 0 : v.values);
             for (int64_t rec : {int64_t{-1}, int64_t{0}, int64_t{1}, int64_t{2}, int64_t{v.maxRec}, int64_t{v.maxRec} + 1}) {
                 f.readHostBytes(v, rec, bytes);
-                f.readValues(v, rec, values.data());
+                if (!values.empty())
+                    f.readValues(v, rec, values.data());
                 f.readChars(v, rec, chars);
             }
         }

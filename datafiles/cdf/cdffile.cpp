@@ -438,6 +438,8 @@ bool File::loadVariables(ByteReader& r, int64_t head, bool isZ, int32_t count, c
             if (values * v.valueBytes > kMaxRecordBytes)
                 return fail(error, "record too large");
         }
+        if (values * v.valueBytes > kMaxRecordBytes)
+            return fail(error, "record too large");
         v.values = static_cast<size_t>(values);
         v.storedValues = static_cast<size_t>(stored);
         v.needsGather = stored != values || (!rowMajor_ && v.dims.size() >= 2);

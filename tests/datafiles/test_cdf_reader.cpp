@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -121,6 +122,11 @@ TEST_F(CdfFiles, ValueTypeAndFillTextComeFromFillval)
             EXPECT_EQ(r.getVariableName(0), "Epoch");
             EXPECT_EQ(r.getNumVariables(), 2);
             EXPECT_EQ(r.getTimeBegin(), "");
+            // Without sizes to size a buffer by, its values are not handed out.
+            ASSERT_EQ(r.readRecord(), 100);
+            double d[4];
+            EXPECT_EQ(r.getDataValue(1, d), -100);
+            EXPECT_EQ(r.getDataValue(0, d), 100);
         }
     }
     // The fill text read back as a number.
@@ -462,6 +468,13 @@ TEST_F(CdfFiles, DamagedFilesFailCleanly)
     ReadCdf missing;
     EXPECT_EQ(missing.open(dir.filePath("missing.cdf")), -100);
 
+    // Files the fuzzer found (kept under tests/fixtures/cdf_bad).
+    const QDir bad(QStringLiteral(VZ_FIXTURE_DIR "/cdf_bad"));
+    const auto badFiles = bad.entryList(QDir::Files);
+    EXPECT_FALSE(badFiles.isEmpty());
+    for (const QString& name : badFiles)
+        readEverything(bad.filePath(name));
+
     // Every prefix length of small real files in each layout.
     for (const char* file : {"contiguous.cdf", "a_compressed_cdf.cdf", "uy_proton-distributions_swoops_00000000_v01.cdf"}) {
         QFile f(kReal + file);
@@ -502,6 +515,7 @@ TEST_F(CdfFiles, DamagedStructuresAreRefused)
         {"absurd variable count", put32(good, gdr + 12 + 32 + 16, 0x7fffffff)},
         {"absurd dimension count", put32(good, vdr0 + 12 + 8 + 4 + 4 + 8 + 8 + 28 + 8 + 4 + 256, 1000)},
         {"unknown data type", put32(good, vdr0 + 12 + 8, 77)},
+        {"character value of 2 GB", put32(put32(good, vdr0 + 12 + 8, 51), vdr0 + 12 + 8 + 4 + 4 + 8 + 8 + 20, 0x7fffffff)},
         {"bad encoding", put32(good, 8 + 12 + 8 + 8, 3)},
         {"bad magic", put32(good, 0, 0x12345678)},
     };
