@@ -109,3 +109,126 @@ TEST(Locators, LocatorWritesOnlyItsOwnSlots) {
 }
 
 }  // namespace
+
+// ---- locators on files, and the record loaders ---------------------------------------------
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "loaders.h"
+#include "orlixdata.h"
+#include "readfile.h"
+
+namespace {
+
+TEST(LocatorsOnFiles, RealPotentialAndFieldFiles) {
+    struct C { const char* file; void (*locator)(ReadFile*, int*); int slot; const char* name; };
+    const C cases[] = {
+        {"cef/C1_CP_EFW_L3_P__20010201_120000_20010201_120100_V110503.cef", getPotentialLocations, 13,
+         "Spacecraft_potential__C1_CP_EFW_L3_P"},
+        {"cef/C1_CP_EFW_L3_P__20010201_120000_20010201_120100_V110503.cef", getPotentialLocations, 0,
+         "time_tags__C1_CP_EFW_L3_P"},
+        {"cef/C4_CP_FGM_SPIN__20010706_211607_20010709_062406_V01.cef", getMagFieldLocations, 15,
+         "B_vec_xyz_gse__C4_CP_FGM_SPIN"},
+    };
+    for (const C& c : cases) {
+        ReadFile f;
+        ASSERT_EQ(f.open(QStringLiteral(VZ_SHARED_DATA_DIR "/real/") + c.file), 100) << c.file;
+        f.readHeader();
+        int t[kLocationSlots];
+        clearLocations(t);
+        c.locator(&f, t);
+        ASSERT_GE(t[c.slot], 0) << c.file;
+        EXPECT_EQ(f.getVariableName(t[c.slot]), QString::fromLatin1(c.name));
+        f.close();
+    }
+}
+
+TEST(LocatorsOnFiles, ReaderWithoutHeaderLeavesTheTable) {
+    ReadFile f;  // never opened: no variables
+    int t[kLocationSlots];
+    clearLocations(t);
+    getOrlixLocations(&f, t);
+    for (int v : t) EXPECT_EQ(v, -1);
+}
+
+// A one-sensor record of 2 azimuths x 1 polar bin x 3 energies; `energies` values in the
+// energy variable and no Energy_DeltaUpper variable.
+QString oneSensorFile(const QString& dir, int energies) {
+    QByteArray text =
+        "FILE_FORMAT_VERSION = \"CEF-2.0\"\nEND_OF_RECORD_MARKER = \"$\"\n"
+        "START_META = DATASET_ID\n ENTRY = \"C1_CP_ORX_CP3DRL_PSD\"\nEND_META = DATASET_ID\n"
+        "START_VARIABLE = time_tags__X\n VALUE_TYPE = ISO_TIME\nEND_VARIABLE = time_tags__X\n"
+        "START_VARIABLE = Mode_SweepMode__X\n VALUE_TYPE = INT\nEND_VARIABLE = Mode_SweepMode__X\n"
+        "START_VARIABLE = Energy__X\n SIZES = " + QByteArray::number(energies) +
+        "\n VALUE_TYPE = FLOAT\nEND_VARIABLE = Energy__X\n"
+        "START_VARIABLE = Energy_DeltaLower__X\n SIZES = 3\n VALUE_TYPE = FLOAT\nEND_VARIABLE = Energy_DeltaLower__X\n"
+        "START_VARIABLE = Data__X\n SIZES = 2,1,3\n VALUE_TYPE = FLOAT\n UNITS = \"s^3/km^6\"\nEND_VARIABLE = Data__X\n"
+        "START_VARIABLE = Mode_DataOrigin__X\n VALUE_TYPE = INT\nEND_VARIABLE = Mode_DataOrigin__X\n"
+        "DATA_UNTIL = \"END_OF_DATA\"\n2004-01-01T00:00:00.000Z, 2";
+    for (int i = 0; i < energies; ++i) text += ", " + QByteArray::number(10 * (i + 1));
+    text += ", 1, 2, 3, 1, 2, 3, 4, 5, 6, 7 $\nEND_OF_DATA\n";
+    const QString path = dir + QStringLiteral("/one%1.cef").arg(energies);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(text);
+    return path;
+}
+
+TEST(RecordLoaders, MissingVariableLeavesItsFieldAndReportsIt) {
+    QTemporaryDir dir;
+    ReadFile f;
+    ASSERT_EQ(f.open(oneSensorFile(dir.path(), 3)), 100);
+    f.readHeader();
+    int t[kLocationSlots];
+    clearLocations(t);
+    getOrlixLocations(&f, t);
+    ASSERT_EQ(t[11], -1);
+    ASSERT_EQ(f.readRecord(true), 100);
+    OrlixData s(true, false, 3, -1, 2, 1, 3, 3, 1, 10, "C1_CP_ORX_CP3DRL_PSD", 0, 0, 0, 0, 0, 0, "");
+    s.energyHighTIRU.assign(3, 99.0f);
+    EXPECT_EQ(putOrlixDataIntoTIRU(&f, &s, t), 1);
+    EXPECT_EQ(s.sweepModeTIRU, 2);
+    EXPECT_EQ(s.energyTIRU, (std::vector<float>{10, 20, 30}));
+    EXPECT_EQ(s.energyLowTIRU, (std::vector<float>{1, 2, 3}));
+    EXPECT_EQ(s.energyHighTIRU, (std::vector<float>{99, 99, 99}));
+    EXPECT_EQ(s.dataStoreTIRU[5], 6.0f);
+    EXPECT_EQ(s.dataOriginTIRU, 7);
+    f.close();
+}
+
+TEST(RecordLoaders, VariableLargerThanItsDestinationIsNotCopied) {
+    QTemporaryDir dir;
+    ReadFile f;
+    ASSERT_EQ(f.open(oneSensorFile(dir.path(), 5)), 100);  // 5 energies, record sized for 3
+    f.readHeader();
+    int t[kLocationSlots];
+    clearLocations(t);
+    getOrlixLocations(&f, t);
+    ASSERT_EQ(f.readRecord(true), 100);
+    OrlixData s(true, false, 3, -1, 2, 1, 3, 3, 1, 10, "C1_CP_ORX_CP3DRL_PSD", 0, 0, 0, 0, 0, 0, "");
+    s.energyTIRU.assign(3, -5.0f);
+    EXPECT_EQ(putOrlixDataIntoTIRU(&f, &s, t), 1);
+    EXPECT_EQ(s.energyTIRU, (std::vector<float>{-5, -5, -5}));
+    EXPECT_EQ(s.dataOriginTIRU, 7);  // the other reads still happen
+    f.close();
+}
+
+TEST(RecordLoaders, TwoSensorLoadersReadNoDataOrigin) {
+    QTemporaryDir dir;
+    ReadFile f;
+    ASSERT_EQ(f.open(oneSensorFile(dir.path(), 3)), 100);
+    f.readHeader();
+    int t[kLocationSlots];
+    clearLocations(t);
+    getOrlixLocations(&f, t);
+    ASSERT_EQ(f.readRecord(true), 100);
+    OrlixData s(true, true, 3, 3, 2, 1, 3, 3, 1, 10, "", 2, 1, 3, 3, 1, 10, "");
+    EXPECT_EQ(putOrlixDataIntoTIRUo(&f, &s, t), 1);  // no overlap variables in this file
+    EXPECT_EQ(putOrlixDataIntoKOVAo(&f, &s, t), 1);
+    EXPECT_EQ(s.dataOriginTIRU, -1);
+    EXPECT_EQ(s.dataOriginKOVA, -1);
+    f.close();
+}
+
+}  // namespace
