@@ -140,6 +140,7 @@ struct Scenario {
     double nTol;     // relative density
     double tTol;     // temperatures (relative) and pressures (of n k T)
     double fluxTol;  // velocities (of v_th), fluxes (of n m v_th^3), currents (of n e v_th)
+    bool kovaBelow = false;  // KOVA on the low levels 50..1, TIRU on the high ones 79..30
 };
 
 struct Errors {
@@ -153,12 +154,15 @@ std::unique_ptr<OrlixData> runChain(const Scenario& sc, int code, const Geometry
     frameFromGse(0, g, gse.bDir, toSensor);
     const vzsample::Plasma sensorPlasma = vzsample::rotated(gse, toSensor);
 
-    vzsample::SensorGrid tiru{0, 32, 12, levelTable(50, 50, 2)};
-    vzsample::SensorGrid kova{1, 32, 12, levelTable(79, 50, 2)};
+    const int lowTop = 50, highTop = 79;
+    vzsample::SensorGrid tiru{0, 32, 12, levelTable(sc.kovaBelow ? highTop : lowTop, 50, 2)};
+    vzsample::SensorGrid kova{1, 32, 12, levelTable(sc.kovaBelow ? lowTop : highTop, 50, 2)};
     const int size = static_cast<int>(tiru.energies.centre.size());
-    auto spin = std::make_unique<OrlixData>(true, true, size, size, 32, 12, size, size - 2, 1,
-                                            51, QStringLiteral("C1_CP_ORX_TEST_L"), 32, 12, size,
-                                            size - 2, 30, 80, QStringLiteral("C1_CP_ORX_TEST_H"));
+    const int tiruLow = sc.kovaBelow ? 30 : 1, kovaLow = sc.kovaBelow ? 1 : 30;
+    auto spin = std::make_unique<OrlixData>(
+        true, true, size, size, 32, 12, size, size - 2, tiruLow, tiruLow + 50,
+        QStringLiteral("C1_CP_ORX_TEST_L"), 32, 12, size, size - 2, kovaLow, kovaLow + 50,
+        QStringLiteral("C1_CP_ORX_TEST_H"));
     vzsample::FillOptions opt;
     opt.sampling = sc.sampling;
     opt.scPotential = sc.potential;
@@ -258,7 +262,8 @@ void report(const char* what, const Errors& e)
 // wide, 11.25 x 15 degree angles): up to 7e-3 of n k T for the hot plasma, 1.5e-2 for the cool
 // one, whose missing cold core also raises its temperature and leaves a heat flux of 3e-3
 // n m v_th^3. Velocity, energy flux and current of the hot plasma agree to 4e-4 of their
-// thermal scales. The tolerances are about twice the errors reached.
+// thermal scales. The tolerances are about twice the errors reached. The last two scenarios
+// swap the sensors' energy ranges (KOVA below TIRU).
 TEST(Physics, DriftingBiMaxwellianInEveryFrame)
 {
     const Geometry g;
@@ -271,12 +276,15 @@ TEST(Physics, DriftingBiMaxwellianInEveryFrame)
         {&kHot, 2, 0.0, vzsample::Sampling::Centre, 3e-3, 1.5e-2, 1e-3},
         {&kCool, 2, 0.0, avg, 1.5e-2, 3e-2, 6e-3},
         {&kCool, 3, 0.0, avg, 1.5e-2, 3e-2, 6e-3},
+        {&kHot, 2, 0.0, avg, 1e-3, 1.5e-2, 1e-3, true},
+        {&kHot, 3, 5.0, avg, 1e-3, 1.5e-2, 1e-3, true},
     };
     for (const Scenario& sc : scenarios) {
         for (int code = 0; code <= 6; ++code) {
             char label[96];
-            std::snprintf(label, sizeof label, "%s comb %d pot %.1f %s frame %d",
-                          sc.plasma == &kHot ? "hot" : "cool", sc.combination, sc.potential,
+            std::snprintf(label, sizeof label, "%s%s comb %d pot %.1f %s frame %d",
+                          sc.plasma == &kHot ? "hot" : "cool", sc.kovaBelow ? " swapped" : "",
+                          sc.combination, sc.potential,
                           sc.sampling == vzsample::Sampling::Centre ? "centre" : "avg", code);
             SCOPED_TRACE(label);
             auto spin = runChain(sc, code, g);
@@ -293,9 +301,10 @@ TEST(Physics, DriftingBiMaxwellianInEveryFrame)
             EXPECT_LT(e.Tpara, sc.tTol);
             EXPECT_LT(e.Tperp, sc.tTol);
             EXPECT_LT(e.Ppara, sc.tTol);
-            EXPECT_EQ(spin->sensorUsedTopRegion, 1);
+            const int high = sc.kovaBelow ? 0 : 1, low = 1 - high;
+            EXPECT_EQ(spin->sensorUsedTopRegion, high);
             EXPECT_EQ(spin->sensorUsedOverlapRegion, sc.combination == 2 ? 0 : 1);
-            EXPECT_EQ(spin->sensorUsedBottomRegion, 0);
+            EXPECT_EQ(spin->sensorUsedBottomRegion, low);
         }
     }
 }
@@ -305,7 +314,7 @@ TEST(Physics, DriftingBiMaxwellianInEveryFrame)
 TEST(Physics, UncorrectedPotentialIsVisible)
 {
     const Geometry g;
-    Scenario sc{&kHot, 2, 7.5, vzsample::Sampling::BinAverage, 0.0, 0.0, 0.0};
+    Scenario sc{&kHot, 2, 7.5, vzsample::Sampling::BinAverage, 0.0, 0.0, 0.0, false};
     auto spin = runChain(sc, 2, g);
     const double corrected = compare(*spin, kHot, 2, g).n;
     spin->integrate(2, 0, 0);
@@ -315,4 +324,15 @@ TEST(Physics, UncorrectedPotentialIsVisible)
     const double uncorrected = compare(*spin, kHot, 2, g).n;
     EXPECT_LT(corrected, 1e-3);
     EXPECT_GT(uncorrected, 2e-2);
+}
+
+TEST(Physics, SamplerRefusesGridsThatDoNotFit)
+{
+    vzsample::SensorGrid grid{0, 32, 12, levelTable(50, 50, 2)};
+    std::vector<float> small(100, 7.0f);
+    EXPECT_FALSE(vzsample::fillSensor(kHot, grid, {}, small));
+    EXPECT_EQ(small[0], 7.0f);
+    grid.numA = 0;
+    std::vector<float> big(kDataStoreSize, 7.0f);
+    EXPECT_FALSE(vzsample::fillSensor(kHot, grid, {}, big));
 }
