@@ -1,7 +1,9 @@
 // Integrates and converts many two-sensor spins (32 azimuth x 12 polar x 48 energies per
 // sensor) and prints the spins per second, single-threaded:
 //  - "chain": integrate + convert + rotate to GSE + currents + units on one record;
-//  - "chain, potential": the same with a different potential in every azimuth bin;
+//  - "chain, potential": the same with a different potential in every azimuth bin (the speed
+//    integrals are then recomputed per azimuth bin), with energy tables whose neighbouring
+//    bins share their edge and with tables whose bins share none;
 //  - "per spin record": a fresh record per spin as the calculation driver makes it (allocation
 //    and the copying of the tables and distributions included).
 // Usage: bench_engine_spins [spins]
@@ -112,6 +114,21 @@ int main(int argc, char** argv)
         chain(*sp, 1, sink);
     });
 
+    // Energy tables whose neighbouring bins share no edge value: no power can be reused.
+    Input gaps = in;
+    for (float& d : gaps.tiru.energies.deltaUpper)
+        d *= 0.999f;
+    for (float& d : gaps.kova.energies.deltaUpper)
+        d *= 0.999f;
+    auto sg = makeSpin(gaps);
+    const double d = spinsPerSecond(spins, [&](int i) {
+        for (std::size_t k = 0; k < sg->potentialTIRU.size(); ++k) {
+            sg->potentialTIRU[k] = -4.0f - 0.01f * static_cast<float>((k + static_cast<std::size_t>(i)) % 17);
+            sg->potentialKOVA[k] = sg->potentialTIRU[k];
+        }
+        chain(*sg, 1, sink);
+    });
+
     const double c = spinsPerSecond(spins / 4, [&](int) {
         auto fresh = makeSpin(in);
         chain(*fresh, 0, sink);
@@ -120,6 +137,7 @@ int main(int argc, char** argv)
     std::printf("two-sensor spins of 32 x 12 x 48 bins, %d spins per run\n", spins);
     std::printf("chain, no potential correction:    %10.0f spins/s\n", a);
     std::printf("chain, potential per azimuth bin:  %10.0f spins/s\n", b);
+    std::printf("  same, bins sharing no edge:      %10.0f spins/s\n", d);
     std::printf("per spin record (alloc + copy):    %10.0f spins/s\n", c);
     std::printf("(checksum %g)\n", sink);
     return 0;
