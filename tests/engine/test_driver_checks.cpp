@@ -280,3 +280,21 @@ TEST(DriverOutput, WriteFailureFailsTheRunAndLeavesNoFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Spins whose values cannot be computed soundly are left out rather than written with
+// undefined inputs: a record announcing more azimuth bins than a spin record holds, and the
+// 2-second mode on one-sensor files (it needs the azimuth tables of a two-sensor record).
+TEST_F(DriverChecks, SpinsThatCannotBeComputedAreLeftOut) {
+    const QString tooWide = edited(sc1.tiru, path("C1_CP_ORX_CP3DRL_PSD_wide.cef"), ", 16, 12, 33, ", ", 80, 12, 33, ");
+    RunSettings s;
+    QTemporaryDir out;
+    EXPECT_EQ(run({tooWide, {}, {}, {}, {}}, s, out.filePath("a.cef")).status, -22);
+    s.sensorCombination = 12;
+    const RunResult r = run({sc1.tiru, sc1.kova, {}, {}, {}}, s, out.filePath("b.cef"));
+    EXPECT_EQ(r.status, -22);
+    EXPECT_EQ(r.records, 0);
+}
+
+}  // namespace
