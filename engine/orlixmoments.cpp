@@ -241,8 +241,9 @@ int OrlixData::integratePartial(int region, int sensor, int applyPotentialCorrec
     const AngleTables& angles = anglesFor(tiru ? 0 : 1, twoSecond);
     const auto& tPol = angles.polar;
 
-    // Per energy bin of the region, for the current potential correction: inclusion and the
-    // four speed integrals times the restriction fraction's share of the weight.
+    // Per energy bin of the region, for the current potential correction: inclusion, the
+    // restriction fraction and the four speed integrals. Rebuilt only when the correction
+    // changes from one azimuth bin to the next.
     const int nE = en_sp > en_st ? en_sp - en_st : 0;
     std::vector<EnergyTerm> table(static_cast<std::size_t>(nE));
     double tableCp = 0.0;

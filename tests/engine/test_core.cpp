@@ -327,6 +327,30 @@ TEST(EnergyRegions, SingleSensorRuleAndDroppedSensors)
     EXPECT_FALSE(none->useB || none->useT || none->useLO || none->useHO);
 }
 
+TEST(EnergyRegions, UnknownSweepModeMatchesNoLevelAndTheSpinIsRefused)
+{
+    SensorSpec t = levelsSensor(1, 30);
+    SensorSpec k = levelsSensor(20, 50);
+    k.sweepMode = 5;  // no level step defined
+    auto spin = makeSpin(&t, &k);
+    for (float& x : spin->dataStoreTIRU)
+        x = 1e6f;
+    for (float& x : spin->dataStoreKOVA)
+        x = 1e6f;
+    EXPECT_EQ(spin->integrate(2, 0, 0), -100);  // the top region [0, 0) is empty
+    for (int i = 0; i < 30; ++i)
+        for (int j = 0; j < 29; ++j)
+            EXPECT_NE(spin->energyUsedKOVA[static_cast<std::size_t>(i)],
+                      spin->energyUsedTIRU[static_cast<std::size_t>(j)]);
+    // TIRU alone still integrates.
+    k.sweepMode = 1;
+    t.sweepMode = 0;
+    auto tiruOnly = makeSpin(&t, nullptr);
+    tiruOnly->dataStoreTIRU.assign(tiruOnly->dataStoreTIRU.size(), 1e6f);
+    EXPECT_EQ(tiruOnly->integrate(0, 0, 0), 100);
+    EXPECT_GT(tiruOnly->sm_n, 0.0);
+}
+
 TEST(EnergyRegions, SummedTiruLevelsShiftTheOverlapBottom)
 {
     // TIRU summing two levels (type 6: step 2), KOVA none: KOVA level k pairs with TIRU k + 2.
