@@ -497,7 +497,7 @@ int VodozIrizora::run_calc(int /*guiOrNot*/, bool useOrlix1, bool useOrlix2, boo
                     deltaLower = dl;
                     deltaUpper = du;
                 }
-                deltasRead = ok;
+                deltasRead = deltasRead || ok;
             };
             const auto readSingleSensor = [&](Input& in, int& modeSensor) {
                 SensorInfo info;
