@@ -170,6 +170,10 @@ public:
 private:
     // Field in the frame the vectors are in, used by generateParaPerp.
     double bInFrame[3] = {kFillValue, kFillValue, kFillValue};
+    // The spin's GSE field as set before the first applyRotation: the 2-second mode runs the
+    // chain once per azimuth bin on one record, and each run starts again from it.
+    double fgmBGse[3] = {kFillValue, kFillValue, kFillValue};
+    bool fieldKept = false;
     // Angular integrals of one sensor's bins (azimuth selectors 1..6, polar selectors 2, 4,
     // 6, 7, 10, 9), kept while the sensor's dimensions stay the same.
     struct AngleTables {

@@ -478,6 +478,18 @@ int OrlixData::applyRotation(int coordinateSystem)
     if (densityIsFill || velocityIsFill || pressureIsFill)
         return 1;
 
+    // The vectors come from convertToRelativeMoments in the sensor frame; the field is the
+    // spin's GSE field however often the chain has run on this record.
+    currentCoordinateSystem = 0;
+    if (fieldKept) {
+        for (int i = 0; i < 3; ++i)
+            fgmB[i] = fgmBGse[i];
+    } else {
+        for (int i = 0; i < 3; ++i)
+            fgmBGse[i] = fgmB[i];
+        fieldKept = true;
+    }
+
     int result = 0;
     const int cs = coordinateSystem;
 

@@ -340,6 +340,38 @@ TEST(Frames, SpinAxisAlongGseZMakesSr2TheIdentityAndIsr2FlipsYZ)
     EXPECT_GT(out[2]->P[1][2] * out[0]->P[1][2], 0.0);
 }
 
+// The 2-second mode runs the chain once per azimuth bin on one record: every run must see
+// the spin's GSE field, not the field left rotated by the run before.
+TEST(Frames, RepeatedChainsOnOneRecordRotateTheFieldOnce)
+{
+    const double v[3] = {100.0, -20.0, 30.0};
+    for (int code : {5, 6}) {
+        auto s = withMoments(v, kIsoP);
+        s->spinAxisLatitudeGSE = -55.0;
+        s->spinAxisLongitudeGSE = 260.0;
+        s->spos = 321.0;
+        s->fgmB[0] = 5.0;
+        s->fgmB[1] = -3.0;
+        s->fgmB[2] = 8.0;
+        ASSERT_EQ(s->applyRotation(code), 0);
+        double first[3], vparaFirst[3];
+        for (int i = 0; i < 3; ++i) {
+            first[i] = s->fgmB[i];
+            vparaFirst[i] = s->vpara[i];
+            s->v[i] = v[i];  // what the next run's convertToRelativeMoments gives again
+            s->Q[i] = 2.0 * v[i] + 1.0;
+            s->H[i] = -v[i];
+            for (int k = 0; k < 3; ++k)
+                s->P[i][k] = kIsoP[i][k];
+        }
+        ASSERT_EQ(s->applyRotation(code), 0);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(s->fgmB[i], first[i]) << code;
+            EXPECT_EQ(s->vpara[i], vparaFirst[i]) << code;
+        }
+    }
+}
+
 TEST(Frames, PitchAngleProductsStayAsIntegratedInTheFieldAlignedCode)
 {
     const double v[3] = {1, 2, 3};
