@@ -78,57 +78,58 @@ vzgen::Output DriverChecks::sc1, DriverChecks::sc2, DriverChecks::pitch;
 struct CheckCase {
     const char* what;
     int expected;
+    const char* text;
     std::function<void(Inputs&, RunSettings&)> setup;
 };
 
 TEST_F(DriverChecks, EachFailingInputGivesItsCodeAndWritesNothing) {
     const vzgen::Output& a = sc1;
     const CheckCase cases[] = {
-        {"no instrument file", -27, [](Inputs& in, RunSettings& s) { in = {}; s.coordinateSystem = 2; }},
-        {"GSE without spin axis", -28, [](Inputs& in, RunSettings& s) { in.aux.clear(); s.coordinateSystem = 2; }},
-        {"GSM without spin axis", -28, [](Inputs& in, RunSettings& s) { in.aux.clear(); s.coordinateSystem = 4; }},
-        {"ISR2 without spin axis", -28, [](Inputs& in, RunSettings& s) { in.aux.clear(); s.coordinateSystem = 6; }},
-        {"field aligned, one-sensor files, no spin axis", -28,
+        {"no instrument file", -27, "No valid ORLIX data files specified", [](Inputs& in, RunSettings& s) { in = {}; s.coordinateSystem = 2; }},
+        {"GSE without spin axis", -28, "AUX GSE spin-axis angle data is required for the selected coordinate system", [](Inputs& in, RunSettings& s) { in.aux.clear(); s.coordinateSystem = 2; }},
+        {"GSM without spin axis", -28, "AUX GSE spin-axis angle data is required for the selected coordinate system", [](Inputs& in, RunSettings& s) { in.aux.clear(); s.coordinateSystem = 4; }},
+        {"ISR2 without spin axis", -28, "AUX GSE spin-axis angle data is required for the selected coordinate system", [](Inputs& in, RunSettings& s) { in.aux.clear(); s.coordinateSystem = 6; }},
+        {"field aligned, one-sensor files, no spin axis", -28, "AUX GSE spin-axis angle data is required for the selected coordinate system",
          [](Inputs& in, RunSettings& s) { in.aux.clear(); s.coordinateSystem = 3; }},
-        {"first file missing", -17, [](Inputs& in, RunSettings&) { in.orlix1 = path("none.cef"); }},
-        {"second file missing", -18, [](Inputs& in, RunSettings&) { in.orlix2 = path("none.cef"); }},
-        {"first file not an instrument file", -1, [&](Inputs& in, RunSettings&) { in.orlix1 = a.potential; }},
-        {"data units not s^3/km^6", -2,
+        {"first file missing", -17, "Failed to open ORLIX data file", [](Inputs& in, RunSettings&) { in.orlix1 = path("none.cef"); }},
+        {"second file missing", -18, "Failed to open ORLIX data file", [](Inputs& in, RunSettings&) { in.orlix2 = path("none.cef"); }},
+        {"first file not an instrument file", -1, "Not a valid ORLIX data file", [&](Inputs& in, RunSettings&) { in.orlix1 = a.potential; }},
+        {"data units not s^3/km^6", -2, "Not valid ORLIX units for moments calculation",
          [&](Inputs& in, RunSettings&) {
              in.orlix1 = edited(a.tiru, path("units.cef"), "\"s^3/km^6\"", "\"s^3/km^6 \"");
          }},
-        {"second file holds both sensors", -36, [](Inputs& in, RunSettings&) { in.orlix2 = pitch.pitch; }},
-        {"first file holds both sensors, second given", -36,
+        {"second file holds both sensors", -36, "A second ORLIX file is not needed since the first file contains both sensors", [](Inputs& in, RunSettings&) { in.orlix2 = pitch.pitch; }},
+        {"first file holds both sensors, second given", -36, "A second ORLIX file is not needed since the first file contains both sensors",
          [&](Inputs& in, RunSettings&) { in.orlix1 = pitch.pitch; in.orlix2 = a.tiru; }},
-        {"TIRU combination without TIRU file", -31,
+        {"TIRU combination without TIRU file", -31, "TIRU data is required for the requested sensor combination",
          [&](Inputs& in, RunSettings& s) { in.orlix1 = a.kova; in.orlix2.clear(); s.sensorCombination = 0; }},
-        {"TIRU combination on a two-sensor file", -31,
+        {"TIRU combination on a two-sensor file", -31, "TIRU data is required for the requested sensor combination",
          [&](Inputs& in, RunSettings& s) { in.orlix1 = pitch.pitch; in.orlix2.clear(); s.sensorCombination = 0; }},
-        {"KOVA combination without KOVA file", -32,
+        {"KOVA combination without KOVA file", -32, "KOVA data is required for the requested sensor combination",
          [](Inputs& in, RunSettings& s) { in.orlix2.clear(); s.sensorCombination = 1; }},
-        {"potential file missing", -19, [](Inputs& in, RunSettings&) { in.potential = path("none.cef"); }},
-        {"potential file of another kind", -3, [&](Inputs& in, RunSettings&) { in.potential = a.field; }},
-        {"field file missing", -20, [](Inputs& in, RunSettings&) { in.field = path("none.cef"); }},
-        {"field file of another kind", -4, [&](Inputs& in, RunSettings&) { in.field = a.aux; }},
-        {"spin-axis file missing", -21, [](Inputs& in, RunSettings&) { in.aux = path("none.cef"); }},
-        {"spin-axis file of another kind", -5, [&](Inputs& in, RunSettings&) { in.aux = a.potential; }},
-        {"two TIRU files", -6,
+        {"potential file missing", -19, "Failed to open spacecraft potential file", [](Inputs& in, RunSettings&) { in.potential = path("none.cef"); }},
+        {"potential file of another kind", -3, "Not a valid potential file", [&](Inputs& in, RunSettings&) { in.potential = a.field; }},
+        {"field file missing", -20, "Failed to open magnetic field file", [](Inputs& in, RunSettings&) { in.field = path("none.cef"); }},
+        {"field file of another kind", -4, "Not a valid magnetic field file", [&](Inputs& in, RunSettings&) { in.field = a.aux; }},
+        {"spin-axis file missing", -21, "Failed to open AUX GSE spin-axis angle file", [](Inputs& in, RunSettings&) { in.aux = path("none.cef"); }},
+        {"spin-axis file of another kind", -5, "Not a valid AUX GSE spin-axis angle file", [&](Inputs& in, RunSettings&) { in.aux = a.potential; }},
+        {"two TIRU files", -6, "Invalid combination of ORLIX data files",
          [&](Inputs& in, RunSettings&) { in.orlix2 = edited(a.tiru, path("tiru2.cef"), "generated", "copy"); }},
-        {"instrument files of two spacecraft", -23, [](Inputs& in, RunSettings&) { in.orlix2 = sc2.kova; }},
-        {"spin-axis file of another spacecraft", -26,
+        {"instrument files of two spacecraft", -23, "The two ORLIX files are not for the same spacecraft", [](Inputs& in, RunSettings&) { in.orlix2 = sc2.kova; }},
+        {"spin-axis file of another spacecraft", -26, "The AUX GSE spin axis file is not for the correct spacecraft",
          [&](Inputs& in, RunSettings&) {
              in.aux = edited(a.aux, path("aux2.cef"), "\"CL_SP_AUX\"", "\"C2_CP_CL_SP_AUX\"");
          }},
-        {"field file of another spacecraft", -25, [](Inputs& in, RunSettings&) { in.field = sc2.field; }},
-        {"first file without records", -11,
+        {"field file of another spacecraft", -25, "The magetic field file is not for the correct spacecraft", [](Inputs& in, RunSettings&) { in.field = sc2.field; }},
+        {"first file without records", -11, "Failed to read a data record from ORLIX data file",
          [&](Inputs& in, RunSettings&) { in.orlix1 = withoutRecords(a.tiru, path("C1_CP_ORX_CP3DRL_PSD_e.cef")); }},
-        {"second file without records", -12,
+        {"second file without records", -12, "Failed to read a data record from ORLIX data file",
          [&](Inputs& in, RunSettings&) { in.orlix2 = withoutRecords(a.kova, path("C1_CP_ORX_CP3DRH_PSD_e.cef")); }},
-        {"potential file without records", -13,
+        {"potential file without records", -13, "Failed to read a data record from spacecraft potential file",
          [&](Inputs& in, RunSettings&) { in.potential = withoutRecords(a.potential, path("C1_CP_EFW_L3_P_e.cef")); }},
-        {"field file without records", -14,
+        {"field file without records", -14, "Failed to read a data record from magnetic field file",
          [&](Inputs& in, RunSettings&) { in.field = withoutRecords(a.field, path("C1_CP_FGM_SPIN_e.cef")); }},
-        {"spin-axis file without records", -15,
+        {"spin-axis file without records", -15, "Failed to read a data record from AUX GSE spin-axis angle file",
          [&](Inputs& in, RunSettings&) { in.aux = withoutRecords(a.aux, path("CL_SP_AUX_e.cef")); }},
     };
     for (const CheckCase& c : cases) {
@@ -145,8 +146,7 @@ TEST_F(DriverChecks, EachFailingInputGivesItsCodeAndWritesNothing) {
         EXPECT_EQ(r.status, c.expected);
         EXPECT_EQ(r.records, -999) << "the count is written only after the spin loop";
         EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "nothing written";
-        char message[100];
-        EXPECT_EQ(statusHandler(c.expected, message), 100) << "the code has a text";
+        EXPECT_EQ(runStatusText(r.status), QString::fromUtf8(c.text));
     }
 }
 
