@@ -259,7 +259,7 @@ int runBatch(int argc, char** argv) {
     }
     std::fflush(stdout);
     if (status != 100) {
-        std::fprintf(stderr, "ERROR: %s\n", runStatusText(status).toLocal8Bit().constData());
+        std::fprintf(stderr, "ERROR: %s\n", statusText(status).toLocal8Bit().constData());
         std::fflush(stderr);
         return 1;
     }

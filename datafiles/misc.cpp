@@ -37,6 +37,7 @@ const char* messageFor(int status)
     case -31: return "TIRU data is required for the requested sensor combination";
     case -32: return "KOVA data is required for the requested sensor combination";
     case -36: return "A second ORLIX file is not needed since the first file contains both sensors";
+    case kStatusOutputWriteFailed: return "Failed to write moments output file";
     default: return nullptr;
     }
 }

@@ -23,3 +23,5 @@ void coordinateSystemToStr(int in, char* C_S, char* F, char* C);
 // Status codes used across the system.
 inline constexpr int kStatusOk = 100;
 inline constexpr int kStatusFail = -100;
+// A write to the moments file failed after it was opened: the run fails and leaves no file.
+inline constexpr int kStatusOutputWriteFailed = -37;

@@ -24,11 +24,6 @@
 #include "timeutil.h"
 #include "writecef.h"
 
-QString runStatusText(int status) {
-    if (status == kStatusOutputWriteFailed) return QStringLiteral("Failed to write moments output file");
-    return statusText(status);
-}
-
 namespace {
 
 constexpr double kOneSecond = 1.1574074074074073e-05;  // days

@@ -6,12 +6,6 @@
 
 #include "vodozirizora_zud.h"
 
-// A write to the moments file failed after it was opened: the run fails and leaves no file.
-inline constexpr int kStatusOutputWriteFailed = -33;
-
-// Status text of a run's result: statusHandler's text, with a text of its own for a failed write.
-QString runStatusText(int status);
-
 class VodozIrizora : public QObject {
     Q_OBJECT
 public:

@@ -21,7 +21,8 @@ TEST(StatusHandler, EveryCodeWithTextAndTheOnesWithout)
         {0, "Unexpected error", -100},
         {100, "Unexpected error", -100},
         {-100, "Unexpected error", -100},
-        {-37, "Unexpected error", -100},
+        {-37, "Failed to write moments output file", 100},
+        {-38, "Unexpected error", -100},
     };
     for (const Case& c : cases) {
         char buf[100];

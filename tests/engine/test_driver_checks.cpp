@@ -146,7 +146,7 @@ TEST_F(DriverChecks, EachFailingInputGivesItsCodeAndWritesNothing) {
         EXPECT_EQ(r.status, c.expected);
         EXPECT_EQ(r.records, -999) << "the count is written only after the spin loop";
         EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "nothing written";
-        EXPECT_EQ(runStatusText(r.status), QString::fromUtf8(c.text));
+        EXPECT_EQ(statusText(r.status), QString::fromUtf8(c.text));
     }
 }
 
@@ -272,7 +272,7 @@ TEST(DriverOutput, WriteFailureFailsTheRunAndLeavesNoFile) {
     setrlimit(RLIMIT_FSIZE, &old);
 
     EXPECT_EQ(r.status, kStatusOutputWriteFailed);
-    EXPECT_EQ(runStatusText(r.status), QStringLiteral("Failed to write moments output file"));
+    EXPECT_EQ(statusText(r.status), QStringLiteral("Failed to write moments output file"));
     EXPECT_TRUE(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden).isEmpty());
     // The same run without the limit succeeds and replaces nothing else.
     EXPECT_EQ(run({g.tiru, {}, {}, g.aux, {}}, s, out).status, 100);
