@@ -404,7 +404,7 @@ bool File::loadVariables(ByteReader& r, int64_t head, bool isZ, int32_t count, c
     auto& list = isZ ? zVars_ : rVars_;
     list.reserve(static_cast<size_t>(count));
     std::unordered_set<int64_t> seen;
-    size_t vxrBudget = size_ / 16 + 1;
+    std::unordered_set<int64_t> seenIndex;
     int64_t at = head;
     for (int32_t i = 0; i < count; ++i) {
         if (!seen.insert(at).second)
@@ -449,7 +449,7 @@ bool File::loadVariables(ByteReader& r, int64_t head, bool isZ, int32_t count, c
                 return fail(error, "bad compression parameters");
             v.compression = cpr.cType;
         }
-        if (vdr.vxrHead != 0 && !loadChunks(r, v, vdr.vxrHead, 0, vxrBudget))
+        if (vdr.vxrHead != 0 && !loadChunks(r, v, vdr.vxrHead, 0, seenIndex))
             return fail(error, "bad variable index");
         std::sort(v.chunks.begin(), v.chunks.end(), [](const Chunk& a, const Chunk& b) { return a.first < b.first; });
         list.push_back(std::move(v));
@@ -458,16 +458,16 @@ bool File::loadVariables(ByteReader& r, int64_t head, bool isZ, int32_t count, c
     return true;
 }
 
-bool File::loadChunks(ByteReader& r, Variable& v, int64_t vxrHead, int depth, size_t& budget)
+bool File::loadChunks(ByteReader& r, Variable& v, int64_t vxrHead, int depth, std::unordered_set<int64_t>& seen)
 {
     if (depth > 16)
         return false;
     const uint64_t recBytes = uint64_t(v.storedValues) * v.valueBytes;
     int64_t at = vxrHead;
     while (at != 0) {
-        if (budget == 0)
+        // Each index record is read once: a chain or tree that comes back to one is corrupt.
+        if (!seen.insert(at).second)
             return false;
-        --budget;
         VXR x;
         if (!load(r, at, x))
             return false;
@@ -480,7 +480,7 @@ bool File::loadChunks(ByteReader& r, Variable& v, int64_t vxrHead, int depth, si
                 return false;
             const uint64_t nrec = uint64_t(x.last[k]) - uint64_t(x.first[k]) + 1;
             if (h.recordType == kVXR) {
-                if (!loadChunks(r, v, x.offset[k], depth + 1, budget))
+                if (!loadChunks(r, v, x.offset[k], depth + 1, seen))
                     return false;
             } else if (h.recordType == kVVR) {
                 VVR vvr;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace cdf {
@@ -116,7 +117,7 @@ private:
     bool parse(std::string* error);
     bool inflateWholeFile(std::string* error);
     bool loadVariables(ByteReader& r, int64_t head, bool isZ, int32_t count, const GDR& gdr, std::string* error);
-    bool loadChunks(ByteReader& r, Variable& v, int64_t vxrHead, int depth, size_t& budget);
+    bool loadChunks(ByteReader& r, Variable& v, int64_t vxrHead, int depth, std::unordered_set<int64_t>& seen);
     bool loadAttributes(ByteReader& r, const GDR& gdr, std::string* error);
     // Pointer to the stored bytes of one record (storedValues values), nullptr when absent.
     const uint8_t* locate(const Variable& v, int64_t record) const;

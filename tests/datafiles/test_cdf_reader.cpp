@@ -504,6 +504,7 @@ TEST_F(CdfFiles, DamagedStructuresAreRefused)
     };
     const size_t gdr = 8 + 312;
     const size_t vdr0 = gdr + 84;
+    const size_t vxr0 = vdr0 + 344;   // the first variable's index follows its descriptor
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -515,6 +516,9 @@ TEST_F(CdfFiles, DamagedStructuresAreRefused)
         {"absurd variable count", put32(good, gdr + 12 + 32 + 16, 0x7fffffff)},
         {"absurd dimension count", put32(good, vdr0 + 12 + 8 + 4 + 4 + 8 + 8 + 28 + 8 + 4 + 256, 1000)},
         {"unknown data type", put32(good, vdr0 + 12 + 8, 77)},
+        {"index chain loops", put64(good, vxr0 + 12, static_cast<int64_t>(vxr0))},
+        {"index entry outside the file", put64(good, vxr0 + 12 + 8 + 8 + 8, 1 << 30)},
+        {"index claims more records than stored", put32(good, vxr0 + 12 + 8 + 8 + 4, 1000)},
         {"character value of 2 GB", put32(put32(good, vdr0 + 12 + 8, 51), vdr0 + 12 + 8 + 4 + 4 + 8 + 8 + 20, 0x7fffffff)},
         {"bad encoding", put32(good, 8 + 12 + 8 + 8, 3)},
         {"bad magic", put32(good, 0, 0x12345678)},

@@ -47,6 +47,72 @@ TEST(CdfRecords, CprReadsInBothOffsetWidths)
     EXPECT_EQ(c.cParms[0], 0);
 }
 
+std::vector<uint8_t> be(std::initializer_list<uint32_t> words, size_t pad = 8)
+{
+    std::vector<uint8_t> out(pad, 0);
+    for (uint32_t w : words)
+        for (int s = 24; s >= 0; s -= 8)
+            out.push_back(static_cast<uint8_t>(w >> s));
+    return out;
+}
+
+TEST(CdfRecords, DescriptorRecordsOfBothVersions)
+{
+    // Version 2 GDR with two rVariable dimensions (3, 2), as CDF 2.4 writes it.
+    auto g = be({68, 2, 0x2c0e, 0, 0x815, 148060, 25, 39, 1089, 2, 0, 0, 0, 0xffffffff, 0xffffffff, 3, 2});
+    ByteReader rg(g.data(), g.size(), kV2);
+    GDR gdr;
+    ASSERT_TRUE(load(rg, 8, gdr));
+    EXPECT_EQ(gdr.rVdrHead, 0x2c0e);
+    EXPECT_EQ(gdr.adrHead, 0x815);
+    EXPECT_EQ(gdr.nrVars, 25);
+    EXPECT_EQ(gdr.rMaxRec, 1089);
+    EXPECT_EQ(gdr.rDimSizes, (std::vector<int32_t>{3, 2}));
+    // Version 3 CDR: offsets of 8 bytes; encoding 6, row-major single file.
+    auto c = be({0, 312, 1, 0, 0x140, 3, 9, 6, 3, 0, 0, 0, 0xffffffff, 0xffffffff});
+    c.resize(8 + 312, 0);
+    ByteReader rc(c.data(), c.size(), kV3);
+    CDR cdr;
+    ASSERT_TRUE(load(rc, 8, cdr));
+    EXPECT_EQ(cdr.gdrOffset, 0x140);
+    EXPECT_EQ(cdr.version, 3);
+    EXPECT_EQ(cdr.encoding, 6);
+    EXPECT_EQ(cdr.flags, 3);
+    // Version 2 ADR: a global attribute named "Project" with one entry.
+    auto a = be({116, 4, 0x8e5, 0x889, 1, 0, 1, 0, 0, 0, 0, 0xffffffff, 0xffffffff});
+    std::string name = "Project";
+    name.resize(64, '\0');
+    a.insert(a.end(), name.begin(), name.end());
+    ByteReader ra(a.data(), a.size(), kV2);
+    ADR adr;
+    ASSERT_TRUE(load(ra, 8, adr));
+    EXPECT_EQ(adr.name, "Project");
+    EXPECT_EQ(adr.adrNext, 0x8e5);
+    EXPECT_EQ(adr.agrEdrHead, 0x889);
+    EXPECT_EQ(adr.scope, 1);
+    EXPECT_EQ(adr.nGrEntries, 1);
+    // Version 3 CCR: CPR at 0x40, 1000 bytes uncompressed, 4 bytes of data.
+    auto ccr = be({0, 36, 10, 0, 0x40, 0, 1000, 0, 0xdeadbeef});
+    ByteReader rcc(ccr.data(), ccr.size(), kV3);
+    CCR cc;
+    ASSERT_TRUE(load(rcc, 8, cc));
+    EXPECT_EQ(cc.cprOffset, 0x40);
+    EXPECT_EQ(cc.uSize, 1000);
+    EXPECT_EQ(cc.dataSize, 4);
+    // Version 2 CVVR of 3 compressed bytes; a compressed size beyond the record is refused.
+    auto cv = be({19, 13, 0, 3, 0x01020300});
+    cv.pop_back();
+    ByteReader rcv(cv.data(), cv.size(), kV2);
+    CVVR cvvr;
+    ASSERT_TRUE(load(rcv, 8, cvvr));
+    EXPECT_EQ(cvvr.cSize, 3);
+    EXPECT_EQ(cv[static_cast<size_t>(cvvr.dataOffset)], 1);
+    auto cvBad = be({19, 13, 0, 4, 0x01020300});
+    cvBad.pop_back();
+    ByteReader rcb(cvBad.data(), cvBad.size(), kV2);
+    EXPECT_FALSE(load(rcb, 8, cvvr));
+}
+
 TEST(CdfRecords, LoadersRefuseBadRecords)
 {
     struct Case {
