@@ -508,6 +508,42 @@ TEST_F(WriterFile, RecordSeparatorsAndEmptyCalls)
     EXPECT_EQ(contents(), "2003-03-01T12:00:02.000Z,1,-1,2,-1,7 $\n");
 }
 
+// A record as the calculation writes it, column by column: the density-only example line, and
+// the 18 fields of a record without moment columns.
+TEST_F(WriterFile, RecordColumnsInCallOrder)
+{
+    struct Case
+    {
+        bool density;
+        const char* line;
+    };
+    const Case cases[] = {
+        {true, "2003-03-01T12:00:02.000Z,2,2,1,-1,1,-1,-1,1,1.52345,-1,-1,-1,0,0,0,0,0,0 $\n"},
+        {false, "2003-03-01T12:00:02.000Z,2,2,1,-1,1,-1,-1,1,-1,-1,-1,0,0,0,0,0,0 $\n"},
+    };
+    for (const Case& c : cases) {
+        WriteCef w(2);
+        ASSERT_EQ(w.open(path), 100);
+        const float half = 2.0f;
+        const int modes[6] = {1, -1, 1, -1, -1, 1};
+        const double density = 1.523449;
+        const int status[9] = {-1, -1, -1, 0, 0, 0, 0, 0, 0};
+        w.writeDataVariable(QStringLiteral("2003-03-01T12:00:02.000Z"));
+        w.writeDataVariable(1, &half);
+        w.writeDataVariable(1, &half);
+        for (const int& m : modes)
+            w.writeDataVariable(1, &m);
+        if (c.density)
+            w.writeDataVariable(1, &density);
+        for (const int& s : status)
+            w.writeDataVariable(1, &s);
+        w.endCurrentDataRecord();
+        ASSERT_EQ(w.close(), 100);
+        EXPECT_EQ(contents(), QByteArray(c.line));
+        EXPECT_EQ(contents().count(',') + 1, c.density ? 19 : 18);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Header texts built from the inputs
 
@@ -535,6 +571,8 @@ TEST_F(WriterFile, DatasetTitleAndFieldNamePrefix)
         {"C4_CP_ORX_pitch_full", "", 0, "C4 ORLIX TIRU [pitch] Moments", "TIRU [pitch]"},
         {"C1_CP_ORX_CP3DRL_PSD", "", -1, "C1 ORLIX  [CP3DRL] Moments", " [CP3DRL]"},
         {"C1_CP_ORX_CP3DRL_PSD", "", 20, "C1 ORLIX  [CP3DRL] Moments", " [CP3DRL]"},
+        // The 2-second combination has a name on the command line but none in the title.
+        {"C1_CP_ORX_CP3DRL_PSD", "", 12, "C1 ORLIX  [CP3DRL] Moments", " [CP3DRL]"},
         {"", "", 0, "ORLIX TIRU [] Moments", "TIRU []"},
         // Fewer than four fields: no product text.
         {"C1_CP", "", 0, "C1 ORLIX TIRU [] Moments", "TIRU []"},
@@ -552,13 +590,72 @@ TEST_F(WriterFile, DatasetTitleAndFieldNamePrefix)
     }
 }
 
-TEST_F(WriterFile, BlocksBeforeTheSetupHaveAnEmptyFieldNamePrefix)
+struct FieldNameCase
 {
-    WriteCef w(2);
-    ASSERT_EQ(w.open(path), 100);
-    w.writeDensityMeta();
-    ASSERT_EQ(w.close(), 100);
-    EXPECT_TRUE(contents().contains("\n   FIELDNAM = \": Ne\"\n"));
+    const char* id1; // nullptr: the block is written before the setup
+    const char* fieldnam;
+};
+
+TEST_F(WriterFile, DensityFieldNameFollowsTheSetup)
+{
+    const FieldNameCase cases[] = {
+        {nullptr, ": Ne"},
+        {"C3_CP_ORX_PITCH_FULL", "2-sec Moments (from PITCH_FULL): Ne"},
+        {"C3_CP_ORX_PITCH_3D", "2-sec Moments (from PITCH_3D): Ne"},
+        {"C3_CP_ORX_CP3DRL_PSD", "TIRU [CP3DRL]: Ne"},
+    };
+    for (const FieldNameCase& c : cases) {
+        WriteCef w(2);
+        ASSERT_EQ(w.open(path), 100);
+        if (c.id1)
+            w.writeMetaMomentsSetup(QString::fromLatin1(c.id1), QString(), 0);
+        w.writeDensityMeta();
+        ASSERT_EQ(w.close(), 100);
+        EXPECT_TRUE(contents().contains(QByteArray("\n   FIELDNAM = \"") + c.fieldnam + "\"\nEND_VARIABLE = "))
+            << (c.id1 ? c.id1 : "(no setup)");
+    }
+}
+
+struct FrameCase
+{
+    int coord;
+    const char* catdesc;
+    const char* coordinateSystem;
+    const char* frame;
+};
+
+// Every coordinate system labels the moment vectors; the field block stays in GSE.
+TEST_F(WriterFile, VectorBlocksCarryTheFrameTextsOfEachCoordinateSystem)
+{
+    const FrameCase cases[] = {
+        {0, "Instrument Electron Velocity", "INSTRUMENT>Instrument frame", "vector>inst_xyz"},
+        {1, "Spacecraft Electron Velocity", "SC>SpaceCraft", "vector>sc_xyz"},
+        {2, "GSE Electron Velocity", "GSE>Geocentric Solar Ecliptic", "vector>gse_xyz"},
+        {3, "BFA Electron Velocity", "BFA>B-field Aligned frame", "vector>bfa_xyz"},
+        {4, "GSM Electron Velocity", "GSM>Geocentric Solar Magnetic", "vector>gsm_xyz"},
+        {5, "SR2 Electron Velocity", "SR2>Despun spacecraft (spin-reference) frame", "vector>sr2_xyz"},
+        {6, "ISR2 Electron Velocity", "ISR2>Inverted (about x-axis) SR2", "vector>isr2_xyz"},
+    };
+    for (const FrameCase& c : cases) {
+        WriteCef w(c.coord);
+        ASSERT_EQ(w.open(path), 100);
+        w.writeVelocityMeta();
+        w.writeMagFieldMeta();
+        ASSERT_EQ(w.close(), 100);
+        const QByteArray all = contents();
+        const qsizetype field = all.indexOf("START_VARIABLE = Data_MagField\n");
+        ASSERT_GT(field, 0) << c.coord;
+        const QByteArray velocity = all.left(field);
+        const QByteArray magField = all.mid(field);
+        EXPECT_TRUE(velocity.contains(QByteArray("\n   CATDESC = \"") + c.catdesc + "\"\n")) << c.coord;
+        EXPECT_TRUE(velocity.contains(QByteArray("\n   TENSOR_ORDER = \"1\"\n   COORDINATE_SYSTEM = \"") +
+                                      c.coordinateSystem + "\"\n   FRAME = \"" + c.frame + "\"\n"))
+            << c.coord;
+        EXPECT_TRUE(magField.contains("\n   CATDESC = \"GSE Magnetic Field Vector\"\n")) << c.coord;
+        EXPECT_TRUE(magField.contains("\n   COORDINATE_SYSTEM = \"GSE>Geocentric Solar Ecliptic\"\n"
+                                      "   FRAME = \"vector>gse_xyz\"\n"))
+            << c.coord;
+    }
 }
 
 TEST_F(WriterFile, GenerationDateComesFromTheUtcClockUnlessPinned)

@@ -373,4 +373,55 @@ TEST_F(ReadBack, RealPotentialFileRoundTrip)
     out.close();
 }
 
+struct GoldenFile
+{
+    const char* name;
+    int variables;
+    const char* title;
+    const char* begin;
+    const char* end;
+    int records;
+    int lastVariableSize0; // of the last moment block, or of Status_Eclipse when none
+};
+
+// The hand-written golden files, read as the moments plot reads them: every block layout of the
+// writer (bare and quoted attributes, the tensor's two sizes) must stay readable.
+TEST(ReadBackGolden, GoldenFilesAreReadableMomentsFiles)
+{
+    const GoldenFile cases[] = {
+        {"single_tiru_gse.cef", 21, "C1 ORLIX TIRU [CP3DRL] Moments", "2003-03-01T12:00:00.000Z",
+         "2003-03-01T13:00:00.000Z", 2, 1},
+        {"both_all_instrument.cef", 37, "C3 ORLIX TL1L2B [CP3DRL + CP3DRH] Moments", "2003-03-01T00:00:00.000Z",
+         "2003-03-02T00:00:00.000Z", 1, 1},
+        {"kova_only_spacecraft.cef", 20, "C4 ORLIX KOVA [CP3DRH] Moments", "2004-07-14T22:00:00.000Z",
+         "2004-07-14T23:30:00.000Z", 0, 3},
+        {"pitch_full_sr2.cef", 20, "ORLIX 2-sec Moments (from PITCH_FULL)", "2001-02-03T04:05:06.789Z",
+         "2001-02-03T05:00:00.000Z", 2, 3},
+        // The reader joins the title's words with single blanks.
+        {"two_files_no_sensor_text_isr2.cef", 21, "C1 ORLIX [CP3DRL + CP3DRH] Moments",
+         "2002-12-31T23:59:58.000Z", "2003-01-01T00:10:00.000Z", 1, 1},
+    };
+    for (const GoldenFile& c : cases) {
+        ReadFile f;
+        ASSERT_EQ(f.open(QStringLiteral(VZ_FIXTURE_DIR "/golden/") + QLatin1String(c.name)), 100) << c.name;
+        ASSERT_EQ(f.readHeader(), 100) << c.name;
+        EXPECT_EQ(f.getNumVariables(), c.variables) << c.name;
+        EXPECT_EQ(f.getDATASET_TITLE().trimmed(), QString::fromLatin1(c.title)) << c.name;
+        EXPECT_EQ(f.getTimeBegin(), QString::fromLatin1(c.begin)) << c.name;
+        EXPECT_EQ(f.getTimeEnd(), QString::fromLatin1(c.end)) << c.name;
+        EXPECT_EQ(f.getVariableName(f.getNumVariables() - 1), QStringLiteral("Status_Eclipse")) << c.name;
+        EXPECT_EQ(f.getVariableSize(f.getNumVariables() - 10, 0), c.lastVariableSize0) << c.name;
+        int records = 0;
+        while (f.readRecord(true) == 100) {
+            QString t;
+            EXPECT_EQ(f.getDataEpoch(0, &t), 100) << c.name;
+            int eclipse = -7;
+            EXPECT_EQ(f.getDataValue(f.getNumVariables() - 1, &eclipse), 100) << c.name;
+            ++records;
+        }
+        EXPECT_EQ(records, c.records) << c.name;
+        f.close();
+    }
+}
+
 } // namespace
