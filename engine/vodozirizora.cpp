@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -34,7 +35,8 @@ constexpr int kMaxAzi = 64;
 
 bool validValue(double v) { return std::fabs(v) < kValid; }
 
-// FILLVAL text as a float: the leading decimal number, 0 when there is none.
+// FILLVAL text as a float: a text that is not wholly a decimal number (blanks around it aside)
+// gives 0.
 float fillFromText(const QString& text) {
     const QByteArray b = text.trimmed().toLatin1();
     const char* first = b.constData();
@@ -42,7 +44,15 @@ float fillFromText(const QString& text) {
     if (first != last && *first == '+') ++first;
     float v = 0.0f;
     const auto r = fast_float::from_chars(first, last, v);
-    return r.ec == std::errc() ? v : 0.0f;
+    return r.ec == std::errc() && r.ptr == last ? v : 0.0f;
+}
+
+// A double truncated toward zero to int; values beyond the int range saturate, NaN gives `nan`.
+int truncToInt(double v, int nan) {
+    if (std::isnan(v)) return nan;
+    if (v >= 2147483647.0) return std::numeric_limits<int>::max();
+    if (v <= -2147483648.0) return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
 }
 
 // One input file of the run: its reader, location table and classification.
@@ -136,7 +146,7 @@ int firstAsInt(Input& in, int slot, std::vector<float>& scratch) {
     if (count < 1 || count > 1'000'000) return -1;
     if (scratch.size() < static_cast<std::size_t>(count)) scratch.resize(static_cast<std::size_t>(count));
     if (in.reader.getDataValue(in.slot(slot), scratch.data()) != 100) return -1;
-    return static_cast<int>(scratch[0]);
+    return truncToInt(static_cast<double>(scratch[0]), -1);
 }
 
 Statuses readStatuses(Input& in, std::vector<float>& scratch) {
@@ -342,16 +352,8 @@ int VodozIrizora::run_calc(int /*guiOrNot*/, bool useOrlix1, bool useOrlix2, boo
         fileTimeSpanEnd = only.end;
     }
 
-    // 16: the moments file must not be one of the inputs.
+    // 16: the moments file's name.
     const QString outMomentsFile = QFile::decodeName(QByteArray(fileName ? fileName : ""));
-    {
-        const QString out = fileIdentity(outMomentsFile);
-        const bool used[5] = {useOrlix1, useOrlix2, usePotential, useMagField, useAuxGSE};
-        const char* paths[5] = {fileOrlix1, fileOrlix2, filePotential, fileMagField, fileAuxGSE};
-        for (int i = 0; i < 5; ++i)
-            if (used[i] && paths[i] && fileIdentity(QFile::decodeName(QByteArray(paths[i]))) == out)
-                return -16;
-    }
 
     // 17-18: first records and their time tags.
     Input* order[5] = {&o1, &o2, &pot, &mag, &gse};
@@ -378,7 +380,15 @@ int VodozIrizora::run_calc(int /*guiOrNot*/, bool useOrlix1, bool useOrlix2, boo
     if (useAuxGSE && o1.scn >= 1 && o1.scn <= 4)
         fillAuxGSE = fillFromText(gse.reader.getVariableAttr(gse.slot(2 * o1.scn - 1), QStringLiteral("FILLVAL")));
 
-    // 21: the writer, on a temporary file beside the moments file.
+    // 21: the moments file must not be one of the inputs; the writer works on a temporary file
+    // beside the moments file.
+    {
+        const QString out = fileIdentity(outMomentsFile);
+        const char* paths[5] = {fileOrlix1, fileOrlix2, filePotential, fileMagField, fileAuxGSE};
+        for (int i = 0; i < 5; ++i)
+            if (useFlags[i] && paths[i] && fileIdentity(QFile::decodeName(QByteArray(paths[i]))) == out)
+                return -16;
+    }
     OutputTarget target(outMomentsFile);
     if (!target.reserve()) return -16;
     WriteCef outMoments(coordinateSystem);
@@ -470,7 +480,7 @@ int VodozIrizora::run_calc(int /*guiOrNot*/, bool useOrlix1, bool useOrlix2, boo
         // Progress, as percent of the input span, truncated toward zero.
         const double spinCentreTimeCurrent = qTimeToDec(ref.timeDate);
         if (spanEnd != spanBegin)
-            currentProgress = static_cast<int>((spinCentreTimeCurrent - spanBegin) * 100.0 / (spanEnd - spanBegin));
+            currentProgress = truncToInt((spinCentreTimeCurrent - spanBegin) * 100.0 / (spanEnd - spanBegin), 0);
         else
             currentProgress = 0;
         emit progress(currentProgress);
@@ -590,13 +600,16 @@ int VodozIrizora::run_calc(int /*guiOrNot*/, bool useOrlix1, bool useOrlix2, boo
                 orlixSpin->spos = static_cast<double>(actualSPOS);
             }
 
-            // Spacecraft potential per azimuth bin.
+            // Spacecraft potential per azimuth bin. The samples around every matched spin are
+            // gathered, also for a spin that writes nothing, so later spins see the same list.
             float potentialSpinAvTIRU = kFillF, potentialSpinAvKOVA = kFillF;
-            if (usePotential && !fatalError) {
+            if (usePotential) {
                 const double windowBegin = spinStart - kPotentialWindowMargin;
                 const double windowEnd = spinEnd + kPotentialWindowMargin;
                 gatherPotentialSamples(potCursor, windowBegin, windowEnd, potlist);
                 prunePotentialSamples(potlist, windowBegin);
+            }
+            if (usePotential && !fatalError) {
                 const auto perFile = [&](int modeSensor) {
                     const bool isTiru = modeSensor == 0;
                     std::vector<float>& dest = isTiru ? orlixSpin->potentialTIRU : orlixSpin->potentialKOVA;
@@ -662,6 +675,11 @@ int VodozIrizora::run_calc(int /*guiOrNot*/, bool useOrlix1, bool useOrlix2, boo
                     orlixSpin->spinAxisLatitudeGSE = orlixSpin->spinAxisLongitudeGSE = kFillD;
                 }
             }
+
+            // The field column holds the spin's GSE field in every frame (the rotation into SR2
+            // or ISR2 turns the record's own copy).
+            double fieldGse[3];
+            for (int k = 0; k < 3; ++k) fieldGse[k] = orlixSpin->fgmB[k];
 
             // Status flags.
             int Status_QUA = -1, Status_STA = -1, Status_EFW = -1, Status_WHI = -1, Status_DSE = -1,
@@ -782,7 +800,7 @@ int VodozIrizora::run_calc(int /*guiOrNot*/, bool useOrlix1, bool useOrlix2, boo
                 if (WML.j) outMoments.writeDataVariable(3, s.j);
                 if (WML.jpara) outMoments.writeDataVariable(3, s.jpara);
                 if (WML.jperp) outMoments.writeDataVariable(3, s.jperp);
-                if (WML.b) outMoments.writeDataVariable(3, s.fgmB);
+                if (WML.b) outMoments.writeDataVariable(3, fieldGse);
                 if (WML.scp) outMoments.writeDataVariable(1, &s.potentialSpinAv);
                 const int statuses[9] = {hStat.qua,
                                          hStat.sta,
@@ -810,6 +828,7 @@ int VodozIrizora::run_calc(int /*guiOrNot*/, bool useOrlix1, bool useOrlix2, boo
     if (numRecordsReturned) *numRecordsReturned = counter;
     const int endResult = outMoments.endData();
     const int closeResult = outMoments.close();
+    for (Input* in : order) in->close();
     if (endResult != 100 || closeResult != 100) return kStatusOutputWriteFailed;
     if (!target.commit()) return kStatusOutputWriteFailed;
     if (!guiOnOff) {

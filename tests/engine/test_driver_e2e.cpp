@@ -112,11 +112,10 @@ TEST_P(DriverTruth, MomentsMatchTheGeneratedPlasma) {
         if (!c.pitch && c.frame >= 2) {
             EXPECT_NEAR(row.get("Data_Temperature_ComponentParallelToMagField"), t.Tpara, kTempTol * t.Tpara);
             EXPECT_NEAR(row.get("Data_Temperature_ComponentPerpendicularToMagField"), t.Tperp, kTempTol * t.Tperp);
-            // The field column is the spin's GSE field (turned with the vectors into SR2 and ISR2).
-            if (c.frame <= 4) {
-                EXPECT_NEAR(row.get("Data_MagField", 2), cfg.bField[2], 1e-4);
-            }
         }
+        // The field column is labelled GSE and holds the spin's GSE field whatever the frame.
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(row.get("Data_MagField", i), cfg.bField[i], 1e-4) << "field component " << i;
         if (c.correct)
             EXPECT_NEAR(row.get("Data_Potential"), c.potential, 1e-3);
         else
