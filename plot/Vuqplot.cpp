@@ -552,8 +552,21 @@ void VuqPlot::determineYaxisTicks(double yMin, double yMax, double* yAxisMin, do
     }
     *tics = step;
     if (scaleType == 0) {
-        *yAxisMin = std::floor(yMin / step) * step;
-        *yAxisMax = std::ceil(yMax / step) * step;
+        // A limit that already is a whole multiple of the step stays where it
+        // is, although its quotient carries binary rounding (1.1 / 0.1 is
+        // 11.000000000000002); the axis still covers the value itself.
+        auto whole = [](double q) {
+            const double r = std::round(q);
+            return r != 0 && std::fabs(q - r) <= 1e-9 * std::fabs(r) ? r : q;
+        };
+        const double qMin = whole(yMin / step);
+        const double qMax = whole(yMax / step);
+        *yAxisMin = std::floor(qMin) * step;
+        *yAxisMax = std::ceil(qMax) * step;
+        if (qMin == std::floor(qMin))
+            *yAxisMin = std::min(*yAxisMin, yMin);
+        if (qMax == std::ceil(qMax))
+            *yAxisMax = std::max(*yAxisMax, yMax);
     } else {
         *yAxisMin = yMin;
         *yAxisMax = yMax;
@@ -1016,8 +1029,16 @@ void VuqPlot::drawCurve(int iRow, int iCol, QColor myColor, int nPoints, const d
             const bool ok = sample(i, &bx, &by);
             if (ok && prevOk) {
                 double cax = ax, cay = ay, cbx = bx, cby = by;
-                if (clipSegment(cax, cay, cbx, cby, wx0, wx1, wy0, wy1))
-                    painter.drawLine(QPointF(px(cax), py(cay)), QPointF(px(cbx), py(cby)));
+                if (clipSegment(cax, cay, cbx, cby, wx0, wx1, wy0, wy1)) {
+                    const QPointF a(px(cax), py(cay)), b(px(cbx), py(cby));
+                    // A segment lying on the left, right or top edge is not drawn
+                    // (exact comparison of the computed pixels); the bottom edge keeps its runs.
+                    const bool onEdge = (a.x() == p.x0 && b.x() == p.x0) ||
+                                        (a.x() == p.x0 + p.w && b.x() == p.x0 + p.w) ||
+                                        (a.y() == p.y0 && b.y() == p.y0);
+                    if (!onEdge)
+                        painter.drawLine(a, b);
+                }
             }
             prevOk = ok;
             ax = bx;
@@ -1112,7 +1133,9 @@ void VuqPlot::drawSpectrogramSlice(int iRow, int iCol, double z, double xBegin, 
                                    double yBegin, double yEnd, double colourBarMin, double colourBarMax)
 {
     Panel p;
-    if (!drawable(iRow, iCol, &p) || isMissing(0.0, z))
+    // NaN and infinity are missing values; every finite value has its colour
+    // (above the scale: the top colour).
+    if (!drawable(iRow, iCol, &p) || !std::isfinite(z))
         return;
     const double zLog = SafeLog(z);
     const double cMin = SafeLog(colourBarMin);
@@ -1296,7 +1319,7 @@ void VuqPlot::drawVandrelSlice(int iRow, int iCol, double z, double xBegin, doub
                                double yEnd, double ePos, double colourBarMin, double colourBarMax)
 {
     Panel p;
-    if (!drawable(iRow, iCol, &p) || isMissing(0.0, z))
+    if (!drawable(iRow, iCol, &p) || !std::isfinite(z))
         return;
     int bin = -1;
     for (int i = 0; i < numEnergyBinVandrel; ++i)

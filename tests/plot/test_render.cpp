@@ -86,6 +86,26 @@ TEST(PlotRender, TitleWrittenInItsRegion)
     EXPECT_LT(box.bottom(), 20);
 }
 
+TEST(PlotRender, TitleAndSubtitleInTheirRows)
+{
+    VuqPlot e(800, 600, QString(), -1, false);
+    e.setBackgroundColor(Qt::white);
+    ASSERT_TRUE(e.setLayout(1, 1, QStringLiteral("HHHH"), QStringLiteral("HHHHHHHH")));
+    const QImage& img = *e.plot;
+    // Anchors at 46/3 and 92/3: each text straddles its anchor row.
+    const QRect title = inkBox(img, QRect(0, 0, 800, 23));
+    const QRect sub = inkBox(img, QRect(0, 23, 800, 20));
+    ASSERT_FALSE(title.isEmpty());
+    ASSERT_FALSE(sub.isEmpty());
+    EXPECT_NEAR(title.left(), 80, 2);
+    EXPECT_NEAR(sub.left(), 80, 2);
+    EXPECT_LT(title.top(), 15);
+    EXPECT_GT(title.bottom(), 15);
+    EXPECT_LT(sub.top(), 31);
+    EXPECT_GT(sub.bottom(), 30);
+    EXPECT_GT(sub.width(), title.width());
+}
+
 TEST(PlotRender, PlainTextAlignment)
 {
     struct Case { int alignment; const char* what; };
@@ -245,6 +265,7 @@ TEST(PlotRender, LogarithmicYAxis)
         {"five decades", 10, 1e5, {100, 1000, 1e4}, {10, 1e5}, {10, 100, 1e4, 1e5}, {20, 300, 5000}},
         {"one decade inside", 1.5, 50, {10}, {}, {2, 10, 20}, {3, 5, 9, 30, 40}},
         {"no decade inside", 1.5, 9.5, {}, {}, {2, 3, 5, 9}, {}},
+        {"minor ticks on the limits", 2, 50, {10}, {}, {3, 10, 20}, {4, 30}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -265,6 +286,13 @@ TEST(PlotRender, LogarithmicYAxis)
             EXPECT_GT(inkIn(img, QRect(int(a.x0) - 20, int(row(v)) - 2, 17, 4)), 0) << v;
         for (double v : c.unlabelled)
             EXPECT_EQ(inkIn(img, QRect(int(a.x0) - 60, int(row(v)) - 1, 57, 3)), 0) << v;
+        // No tick on either limit, and no label at a limit that is no decade.
+        for (double v : {c.lo, c.hi}) {
+            EXPECT_TRUE(whiteAround(img, a.x0 + 2, row(v), 0)) << v;
+            if (std::log10(v) != std::round(std::log10(v))) {
+                EXPECT_EQ(inkIn(img, QRect(int(a.x0) - 60, int(row(v)), 57, 1)), 0) << v;
+            }
+        }
         // Minor ticks between the decades, 4 pixels long.
         for (double m : {3.0, 7.0}) {
             const double v = m * std::pow(10.0, std::floor(la));
@@ -345,6 +373,62 @@ TEST(PlotRender, CurveClippedAtThePanelEdge)
     const Area a = area(*e, 0);
     EXPECT_EQ(inkIn(img, QRect(int(a.x0 + a.w * 0.45), int(a.y0) - 1, int(a.w * 0.5), 3)), 0);  // top edge
     EXPECT_EQ(inkIn(img, QRect(int(a.x0), int(a.y0 + a.h) - 1, int(a.w), 3)), 0);               // bottom edge
+}
+
+// Runs lying exactly on the left, right or top edge are not drawn; runs on
+// the bottom edge are. A single point draws no line.
+TEST(PlotRender, CurveSegmentsOnTheEdges)
+{
+    struct Case {
+        const char* what;
+        std::vector<double> x, y;
+        QPointF probe;  // data point on the run
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"along the top limit", {2, 8}, {8, 8}, {5, 8}, false},
+        {"along the bottom limit", {2, 8}, {0, 0}, {5, 0}, true},
+        {"along the left limit", {0, 0}, {2, 6}, {0, 4}, false},
+        {"along the right limit", {10, 10}, {2, 6}, {10, 4}, false},
+        {"inside", {5, 5}, {2, 6}, {5, 4}, true},
+        {"a single point", {5}, {4}, {5, 4}, false},
+    };
+    for (const Case& c : cases) {
+        auto e = page();
+        e->setCurveLineWidth(2);  // wide enough to show inside the clip on every edge
+        e->setPlotAxisLimits(0, 0, 0, 10, 0, 8);  // 62 and 69.125 pixels per unit: exact
+        e->drawFrame(0, 0, false);
+        e->drawCurve(0, 0, Qt::red, int(c.x.size()), c.x.data(), c.y.data(), QString(), 0);
+        const QPointF p = at(*e, 0, c.probe.x(), c.probe.y());
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(inkIn(*e->plot, QRect(0, 0, 800, 600)) > 0, c.drawn);
+        if (c.drawn) {
+            EXPECT_TRUE(anyNear(*e->plot, p.x(), p.y(), coloured));
+        }
+    }
+}
+
+// On a logarithmic y axis zero is not a missing value: it lies at the floor
+// of the logarithm, far below the axis, so the segments to it run down to the
+// bottom edge and the run of zeros itself is cut away.
+TEST(PlotRender, CurveZerosOnALogarithmicAxis)
+{
+    auto e = page();
+    e->setScaleTypeY(0, 0, 1);
+    e->setPlotAxisLimits(0, 0, 0, 4, 1, 100);
+    e->drawFrame(0, 0, false);
+    const double x[] = {1, 1.5, 2.5, 3};
+    const double y[] = {10, 0, 0, 10};
+    e->drawCurve(0, 0, Qt::blue, 4, x, y, QString(), 0);
+    const QImage& img = *e->plot;
+    const Area a = area(*e, 0);
+    auto col = [&](double xv) { return a.x0 + xv * a.w / 4; };
+    const double bottom = a.y0 + a.h;
+    // From 10 (log 1) toward -33 the line reaches the bottom 1/34 of the way along.
+    EXPECT_TRUE(anyNear(img, col(1 + 0.5 / 68), a.y0 + 3 * a.h / 4, coloured, 2));
+    EXPECT_TRUE(anyNear(img, col(1 + 0.5 / 34), bottom - 1, coloured, 2));
+    EXPECT_TRUE(anyNear(img, col(3 - 0.5 / 34), bottom - 1, coloured, 2));
+    EXPECT_EQ(inkIn(img, QRect(int(col(1.3)), int(bottom) - 3, int(col(2.7) - col(1.3)), 6)), 0);
 }
 
 TEST(PlotRender, SymbolOnEveryPointFirstIncluded)
@@ -556,6 +640,7 @@ TEST(PlotRender, SpectrogramCells)
         {"fill value", -3.4e38, 10, 20, 10, 100, {15, 30}, -1},
         {"not a number", kNaN, 10, 20, 10, 100, {15, 30}, -1},
         {"infinite", kInf, 10, 20, 10, 100, {15, 30}, -1},
+        {"finite and huge: the top colour", 1e35, 10, 20, 10, 100, {15, 30}, 0.0},
         {"energies given high to low", 1000, 20, 10, 100, 10, {15, 30}, 0.85 * 0.25},
     };
     for (const Case& c : cases) {

@@ -32,6 +32,13 @@ TEST(PlotScales, YAxisStepAndLimits)
         {-0.3, 0.9, 0, 0.2, -0.4, 1.0},      // rounded down toward minus infinity
         {0, 0.3, 0, 0.05, 0, 0.3},
         {0, kNaN, 0, 5e7, 0, kNaN},          // no ladder value fits NaN
+        // Limits that are whole multiples of the step stay, although their
+        // quotients carry binary rounding (1.1 / 0.1, 0.3 / 0.05, 0.45 / 0.05).
+        {0.6, 1.1, 0, 0.1, 0.6, 1.1},
+        {0.3, 0.6, 0, 0.05, 0.3, 0.6},
+        {0.2, 0.45, 0, 0.05, 0.2, 0.45},
+        {-1.1, -0.6, 0, 0.1, -1.1, -0.6},
+        {0.33, 0.58, 0, 0.05, 0.3, 0.6},
     };
     for (const Case& c : cases) {
         double lo = 0, hi = 0, step = 0;
@@ -42,6 +49,10 @@ TEST(PlotScales, YAxisStepAndLimits)
             EXPECT_TRUE(std::isnan(hi));
         else
             EXPECT_NEAR(hi, c.axHi, 1e-12) << c.lo << ".." << c.hi;
+        if (c.type == 0 && !std::isnan(c.hi)) {  // the axis covers the data
+            EXPECT_LE(lo, c.lo);
+            EXPECT_GE(hi, c.hi);
+        }
     }
 }
 
@@ -56,6 +67,7 @@ TEST(PlotScales, AutoScaleYCountsTicks)
         {0, 1e9, 0, 0, 1e9, 20, 2},     // step 5e7, 20 intervals: two minor
         {0, 50, 0, 0, 50, 5, 5},        // step 10, fewer than 10 intervals: five minor
         {0, 200, 0, 0, 200, 4, 5},      // step 50
+        {0.6, 1.1, 0, 0.6, 1.1, 5, 5},  // no empty interval from rounding
     };
     for (const Case& c : cases) {
         int major = -1, minor = -1;
