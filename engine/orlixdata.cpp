@@ -6,9 +6,10 @@
 namespace {
 
 // Level number given to every real bin of a sensor whose sweep mode defines no level step:
-// distinct per sensor so that no overlap can be matched on them.
-constexpr int32_t kNoLevelTIRU = -1;
-constexpr int32_t kNoLevelKOVA = -2;
+// distinct per sensor and far below any level a real sweep can number (even one whose numbers
+// run below zero), so that no overlap can be matched on them, summation offset included.
+constexpr int32_t kNoLevelTIRU = -1000000000;
+constexpr int32_t kNoLevelKOVA = -1100000000;
 
 void allocateSensor(bool used, int numEnAct, int numA, std::vector<float>& store,
                     std::vector<int32_t>& used_levels, std::vector<float>& e,

@@ -259,7 +259,8 @@ int OrlixData::integratePartial(int region, int sensor, int applyPotentialCorrec
         double cp = 0.0;
         if (applyPotentialCorrection == 1) {
             cp = potentialOffset1 - static_cast<double>(potential[a]);
-            if (std::fabs(cp) > kFillLimit) {
+            // Fill potential, or one that is not a number at all.
+            if (!(std::fabs(cp) <= kFillLimit)) {
                 rejected = true;  // nothing of this region will be added
                 continue;
             }
@@ -587,10 +588,13 @@ int OrlixData::generateParaPerp()
         return -2;
     }
 
+    // A vector with a fill component has no parts: with a weak field B.X need not reach the
+    // fill magnitude, and the parts would pass off fill arithmetic as values.
     const auto split = [B](const double* X, double* para, double* perp) {
         const double d = B[0] * X[0] + B[1] * X[1] + B[2] * X[2];
         const double b2 = B[0] * B[0] + B[1] * B[1] + B[2] * B[2];
-        if (!isValid(d) || !isValid(b2) || b2 <= 0.0) {
+        if (!isValid(d) || !isValid(b2) || b2 <= 0.0 || !isValid(X[0]) || !isValid(X[1])
+            || !isValid(X[2])) {
             for (int i = 0; i < 3; ++i)
                 para[i] = perp[i] = kFillValue;
             return;

@@ -329,19 +329,37 @@ TEST(EnergyRegions, SingleSensorRuleAndDroppedSensors)
 
 TEST(EnergyRegions, UnknownSweepModeMatchesNoLevelAndTheSpinIsRefused)
 {
+    // TIRU's level numbers may run below zero (levels 9 .. -25 in the second case); the
+    // numbers given to a sweep without a level step must match none of them.
+    struct Case {
+        int tiruLow, tiruHigh;
+        int combination;
+    } cases[] = {{1, 30, 2}, {-25, 10, 2}, {-25, 10, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.tiruLow) + ".." + std::to_string(c.tiruHigh));
+        SensorSpec t = levelsSensor(c.tiruLow, c.tiruHigh);
+        SensorSpec k = levelsSensor(20, 50);
+        k.sweepMode = 5;  // no level step defined
+        auto spin = makeSpin(&t, &k);
+        for (float& x : spin->dataStoreTIRU)
+            x = 1e6f;
+        for (float& x : spin->dataStoreKOVA)
+            x = 1e6f;
+        EXPECT_EQ(spin->integrate(c.combination, 0, 0), -100);  // the top region [0, 0) is empty
+        EXPECT_EQ(spin->eBinLimits[0].high, 0);
+        EXPECT_EQ(spin->eBinLimits[2].high, 0);  // no overlap found
+        EXPECT_EQ(spin->eBinLimits[3].high, 0);
+        for (int i = 0; i < k.size(); ++i)
+            for (int j = 0; j < t.size(); ++j) {
+                const int32_t kl = spin->energyUsedKOVA[static_cast<std::size_t>(i)];
+                const int32_t tl = spin->energyUsedTIRU[static_cast<std::size_t>(j)];
+                EXPECT_NE(kl, tl);
+                EXPECT_NE(kl, tl - 2);
+                EXPECT_NE(kl, tl + 2);
+            }
+    }
     SensorSpec t = levelsSensor(1, 30);
     SensorSpec k = levelsSensor(20, 50);
-    k.sweepMode = 5;  // no level step defined
-    auto spin = makeSpin(&t, &k);
-    for (float& x : spin->dataStoreTIRU)
-        x = 1e6f;
-    for (float& x : spin->dataStoreKOVA)
-        x = 1e6f;
-    EXPECT_EQ(spin->integrate(2, 0, 0), -100);  // the top region [0, 0) is empty
-    for (int i = 0; i < 30; ++i)
-        for (int j = 0; j < 29; ++j)
-            EXPECT_NE(spin->energyUsedKOVA[static_cast<std::size_t>(i)],
-                      spin->energyUsedTIRU[static_cast<std::size_t>(j)]);
     // TIRU alone still integrates.
     k.sweepMode = 1;
     t.sweepMode = 0;

@@ -433,6 +433,52 @@ TEST(ParallelPerpendicular, SplitAndFieldCases)
     EXPECT_DOUBLE_EQ(s->Tpara, 2e-10 / (5e6 * kK));
 }
 
+// An energy flux with a fill component (kept in the sensor frame) has no parallel or
+// perpendicular part, however weak the field; the velocity beside it still splits.
+TEST(ParallelPerpendicular, VectorWithAFillComponentHasNoParts)
+{
+    const double fields[][3] = {{5.0, 3.0, 1.0}, {0.5, -0.45, 0.1}, {1e-3, 2e-3, -2.5e-3}};
+    const double v[3] = {1, 2, 3};
+    for (const auto& B : fields) {
+        SCOPED_TRACE(B[0]);
+        auto s = withMoments(v, kIsoP);
+        s->Q[0] = kFillValue;
+        s->currentCoordinateSystem = 2;
+        for (int i = 0; i < 3; ++i)
+            s->fgmB[i] = B[i];
+        EXPECT_EQ(s->generateParaPerp(), 0);
+        expectAllFill(s->Qpara, 3);
+        expectAllFill(s->Qperp, 3);
+        EXPECT_NE(s->vpara[0], kFillValue);
+        EXPECT_NE(s->Hperp[2], kFillValue);
+    }
+}
+
+// A rotated component mixes every input component: one fill component makes the whole
+// rotated vector fill instead of a finite mixture of fill and values.
+TEST(Frames, FillComponentFillsTheRotatedVector)
+{
+    const double v[3] = {100.0, -20.0, 30.0};
+    for (int code : {1, 2, 5, 6}) {
+        SCOPED_TRACE(code);
+        auto s = withMoments(v, kIsoP);
+        s->spinAxisLatitudeGSE = -55.0;
+        s->spinAxisLongitudeGSE = 260.0;
+        s->spos = 321.0;
+        s->fgmB[0] = 5.0;
+        s->fgmB[1] = -3.0;
+        s->fgmB[2] = 8.0;
+        s->Q[1] = kFillValue;
+        s->applyRotation(code);
+        EXPECT_EQ(s->currentCoordSystem(), code);
+        expectAllFill(s->Q, 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NE(s->v[i], kFillValue);
+            EXPECT_NE(s->H[i], kFillValue);
+        }
+    }
+}
+
 TEST(ParallelPerpendicular, FillFieldComponentStaysFillThroughSr2)
 {
     const double v[3] = {1, 2, 3};

@@ -296,14 +296,18 @@ TEST(Integration, PotentialCorrectionAndLowEnergyCutOff)
 
 TEST(Integration, FillPotentialRejectsTheRegionOnlyWhenCorrecting)
 {
-    SensorSpec s = smallTiru();
-    auto spin = makeSpin(&s, nullptr);
-    fillAll(*spin, 0, 1e6f);
-    spin->potentialTIRU[3] = -3.4e38f;
-    EXPECT_EQ(spin->integrate(0, 1, 0), -100);
-    EXPECT_EQ(spin->sm_n, 0.0);
-    EXPECT_EQ(spin->integrate(0, 0, 0), 100);
-    EXPECT_GT(spin->sm_n, 0.0);
+    // A potential that is not a number is no more usable than the fill value.
+    for (float bad : {-3.4e38f, std::numeric_limits<float>::quiet_NaN()}) {
+        SCOPED_TRACE(bad);
+        SensorSpec s = smallTiru();
+        auto spin = makeSpin(&s, nullptr);
+        fillAll(*spin, 0, 1e6f);
+        spin->potentialTIRU[3] = bad;
+        EXPECT_EQ(spin->integrate(0, 1, 0), -100);
+        EXPECT_EQ(spin->sm_n, 0.0);
+        EXPECT_EQ(spin->integrate(0, 0, 0), 100);
+        EXPECT_GT(spin->sm_n, 0.0);
+    }
 }
 
 TEST(Integration, RestrictedEnergyIntegration)
