@@ -200,6 +200,13 @@ TEST(EnergyRegions, CombinationTableOnOverlappingSensors)
         EXPECT_EQ(spin->sensorUsedTopRegion, c.top);
         EXPECT_EQ(spin->sensorUsedOverlapRegion, c.overlap);
         EXPECT_EQ(spin->sensorUsedBottomRegion, c.bottom);
+        if (c.combination == 0) {  // TIRU's whole range
+            EXPECT_EQ(spin->eBinLimits[1].low, 2);
+            EXPECT_EQ(spin->eBinLimits[1].high, 31);
+        } else if (c.combination == 1) {  // KOVA's whole range
+            EXPECT_EQ(spin->eBinLimits[0].low, 0);
+            EXPECT_EQ(spin->eBinLimits[0].high, 30);
+        }
     }
 }
 

@@ -254,7 +254,7 @@ TEST(Integration, FillAndNonPositiveSamples)
 
 TEST(Integration, PotentialCorrectionAndLowEnergyCutOff)
 {
-    const SensorSpec s = smallTiru();
+    const SensorSpec base = smallTiru();
     const double f = 1e6;
     struct Case {
         const char* what;
@@ -263,8 +263,11 @@ TEST(Integration, PotentialCorrectionAndLowEnergyCutOff)
         double offset1, offset2;
         int units;
         std::function<bool(int, Edges)> counts;  // before the en1 > 0 test
+        bool lowestBinFromZero = false;           // last bin widened down to 0 eV
     } cases[] = {
         {"no correction", false, 0.0f, 0.0, 0.0, 1, [](int, Edges) { return true; }},
+        {"no correction: a bin starting at 0 eV does not count", false, 0.0f, 0.0, 0.0, 1,
+         [](int, Edges) { return true; }, true},
         {"correction 40 V", true, -40.0f, 0.0, 0.0, 1, [](int, Edges) { return true; }},
         {"offset1 adds to the correction", true, -30.0f, 10.0, 0.0, 1,
          [](int, Edges) { return true; }},
@@ -280,6 +283,11 @@ TEST(Integration, PotentialCorrectionAndLowEnergyCutOff)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        SensorSpec s = base;
+        if (c.lowestBinFromZero) {
+            s.lower.back() = s.centre.back();
+            s.upper.back() = s.centre.back();
+        }
         auto spin = makeSpin(&s, nullptr);
         fillAll(*spin, 0, static_cast<float>(f));
         std::fill(spin->potentialTIRU.begin(), spin->potentialTIRU.end(), c.potential);
@@ -417,6 +425,16 @@ TEST(Integration, TwoSecondOverlapMode)
         EXPECT_EQ(spin->integrate(12, 0, 2), -100);
         EXPECT_EQ(spin->sm_n, 0.0);
         EXPECT_EQ(spin->integrate(12, 0, 1), 100);
+        // KOVA's bin spans the full circle as TIRU's does, with no half-turn: the two
+        // sensors' whole ranges add up and no flux across the spin axis remains.
+        double oneSensor = 0.0;
+        for (int e = 1; e < 7; ++e) {
+            const Edges ed = edges(t, e);
+            oneSensor += binDensity(1e6, ed.el, ed.eh, 0.0, 180.0, 0.0, 360.0);
+        }
+        EXPECT_NEAR(spin->sm_n, 2.0 * oneSensor, 1e-12 * oneSensor);
+        EXPECT_NEAR(spin->sm_nu[0], 0.0, 1e-6 * spin->sm_n);
+        EXPECT_NEAR(spin->sm_nu[1], 0.0, 1e-6 * spin->sm_n);
         EXPECT_EQ(spin->integrate(12, 0, 4), -100);  // beyond both sensors' azimuth bins
     }
 }
