@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cmath>
 #include <cstdio>
 
 #include "handler.h"
@@ -17,12 +18,14 @@ int defaultFileType(const QByteArray& path) {
     return quickCheckFileType(copy.data());
 }
 
-// A number for an option: the whole text (blanks around it allowed) must be a decimal number.
+// A number for an option: the whole text (blanks around it allowed) must be a finite decimal
+// number; "nan" and "inf" would turn every moment into fill while the run reports success.
 bool parseNumber(const QByteArray& text, double* value) {
     bool ok = false;
     const double v = QString::fromLocal8Bit(text).trimmed().toDouble(&ok);
-    if (ok) *value = v;
-    return ok;
+    if (!ok || !std::isfinite(v)) return false;
+    *value = v;
+    return true;
 }
 
 bool isInstrumentType(int t) { return t == 0 || t == 1 || t == 20; }
@@ -33,12 +36,13 @@ bool needsSpinAxis(int coord, bool twoSensorData) {
     return coord == 2 || coord == 4 || coord == 5 || coord == 6 || (coord == 3 && !twoSensorData);
 }
 
-// Converts a settings-file number text; the not-set marker keeps the batch default.
+// Converts a settings-file number text as a single-precision number; a text that is not a
+// finite number gives 0, and the not-set marker keeps the batch default.
 double settingsNumber(const QString& text, double fallback) {
     if (isNotSetText(text)) return fallback;
     bool ok = false;
     const float v = text.trimmed().toFloat(&ok);
-    return ok ? static_cast<double>(v) : 0.0;
+    return ok && std::isfinite(v) ? static_cast<double>(v) : 0.0;
 }
 
 int settingsState(int value, int fallback) { return value == kNotSetMarker ? fallback : value; }
@@ -206,9 +210,6 @@ QString prepareBatch(const QList<QByteArray>& args, BatchSettings& s, FileTypeFu
     if (s.runFromXML) {
         const QString err = readSettings(s.settingsFile, s);
         if (!err.isEmpty()) return err;
-        if (s.useOrlix1 && s.useOrlix2) {
-            // Nothing to check here: the engine's own checks follow.
-        }
     }
 
     if (s.userSpecifiedOutFile)

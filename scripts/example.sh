@@ -14,7 +14,7 @@ ex=examples
   "$ex"/C1_CP_EFW_L3_P__*.cef "$ex"/C1_CP_FGM_SPIN__*.cef "$ex"/CL_SP_AUX__*.cef \
   -s TL1L2B -c GSE -o out/moments.cef
 echo "Moments file: $(pwd)/out/moments.cef"
-echo "First record (time, deltas, sensor and region codes, density cm^-3, velocity km/s,"
+echo "First record (time, deltas, sensor, sweep-mode and region codes, density cm^-3, velocity km/s,"
 echo "velocity parallel and perpendicular to B km/s, temperature MK, status flags):"
 sed -n '/^DATA_UNTIL/{n;p;q}' out/moments.cef
 echo "True values of the example plasma: examples/truth.txt"

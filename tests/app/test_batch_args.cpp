@@ -1,6 +1,8 @@
 // Command line of the batch run: what each argument sets and which command lines are refused.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "batch.h"
@@ -57,6 +59,9 @@ const RefusedCase kRefused[] = {
     {"tiru1 -off1", "option -off1 needs a value"},
     {"tiru1 -off1 abc", "option -off1 needs a number, not \"abc\""},
     {"tiru1 -off2 3x", "option -off2 needs a number, not \"3x\""},
+    {"tiru1 -off1 nan", "option -off1 needs a number, not \"nan\""},
+    {"tiru1 -off2 -inf eV", "option -off2 needs a number, not \"-inf\""},
+    {"tiru1 -off1 1e999", "option -off1 needs a number, not \"1e999\""},
     {"tiru1 -off2 3 keV", "\"keV\" is neither an option nor a data file of an accepted type"},
     {"tiru1 full1", "\"full1\" is neither an option nor a data file of an accepted type"},
     {"-run RUN.XML", "\"-run\" is neither an option nor a data file of an accepted type"},
@@ -119,6 +124,29 @@ TEST(BatchCommandLine, OffsetUnitsAndTwoSensorFiles) {
     EXPECT_EQ(b.iCoordinateSystem, 3);
 }
 
+TEST(BatchCommandLine, OffsetValuesAndUnits) {
+    struct C {
+        const char* line;
+        double off1, off2;
+        int units;
+    };
+    const C cases[] = {
+        {"tiru1", 0.0, 0.0, 1},
+        {"tiru1 -off2 3", 0.0, 3.0, 1},  // the unit stays eV
+        {"tiru1 -off2 3 bins", 0.0, 3.0, 0},
+        {"tiru1 -off2 3 bins -off2 4", 0.0, 4.0, 0},  // a later value keeps the unit
+        {"tiru1 -off1 -2.5", -2.5, 0.0, 1},
+        {"tiru1 -off1 1e1 -off1 +0.25", 0.25, 0.0, 1},  // the last one wins
+    };
+    for (const C& c : cases) {
+        BatchSettings s;
+        ASSERT_EQ(prepareBatch(split(c.line), s, fakeType), QString()) << c.line;
+        EXPECT_EQ(s.potentialOffset1, c.off1) << c.line;
+        EXPECT_EQ(s.potentialOffset2, c.off2) << c.line;
+        EXPECT_EQ(s.iPotentialOffset2units, c.units) << c.line;
+    }
+}
+
 TEST(BatchCommandLine, OptionValueIsNeverTakenForADataFile) {
     // "-o tiru2" names the output; it is not counted as a second instrument file.
     BatchSettings s;
@@ -133,6 +161,180 @@ TEST(BatchCommandLine, LongPathsWithAnyCharactersSurvive) {
     ASSERT_EQ(prepareBatch({longName, "-o", "o" + QByteArray(900, 'y')}, s, fakeType), QString());
     EXPECT_EQ(s.fileOrlix[0], longName);
     EXPECT_EQ(s.userFileOut.size(), 901);
+}
+
+// Settings-file runs: prepareBatch on a settings file written into a temporary folder.
+class SettingsFileRun : public ::testing::Test {
+protected:
+    QString write(const QString& body) {
+        const QString path = dir.filePath(QStringLiteral("s%1.xml").arg(++count));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(("<!DOCTYPE VODOZirizoraZudML>\n<vodozirizora>\n" + body + "</vodozirizora>\n").toUtf8());
+        return path;
+    }
+    // Prepares a run from a settings file holding one instrument path and `body`.
+    BatchSettings prepare(const QString& body, QString* err = nullptr) {
+        BatchSettings s;
+        const QString e = prepareBatch(
+            {"-run", QFile::encodeName(write(" <files orlix1=\"/d/t.cef\"/>\n" + body))}, s, fakeType);
+        if (err) *err = e;
+        else EXPECT_EQ(e, QString()) << body.toStdString();
+        return s;
+    }
+    QTemporaryDir dir;
+    int count = 0;
+};
+
+TEST_F(SettingsFileRun, EveryValueReachesItsBatchSetting) {
+    BatchSettings s;
+    const QString xml = write(
+        " <files orlix1=\"/d/t.cef\" orlix2=\"/d/k.cef\" potential=\"/d/p.cef\" auxGSE=\"/d/a.cef\" "
+        "fgmB=\"/d/b.cef\"/>\n"
+        " <setup sensor=\"TL1H1B\" coord=\"ISR2\"/>\n"
+        " <pot_corr offset1=\"1.25\" offset2=\"0.1\" units=\"0\" onoff=\"1\"/>\n"
+        " <output out_dir=\"/o\" mom_filename=\"m.cef\"/>\n"
+        " <res_int_en state=\"1\" scp_type=\"2\" type=\"3\" low=\"10.5\" high=\"2000\"/>\n"
+        " <res_int_pl state=\"5\" low=\"1\" high=\"11\"/>\n");
+    ASSERT_EQ(prepareBatch({"-run", QFile::encodeName(xml)}, s, fakeType), QString());
+    EXPECT_TRUE(s.runFromXML);
+    EXPECT_EQ(s.fileOrlix[0], QByteArray("/d/t.cef"));
+    EXPECT_EQ(s.fileOrlix[1], QByteArray("/d/k.cef"));
+    EXPECT_EQ(s.fileScPot, QByteArray("/d/p.cef"));
+    EXPECT_EQ(s.fileGSE, QByteArray("/d/a.cef"));
+    EXPECT_EQ(s.fileB, QByteArray("/d/b.cef"));
+    EXPECT_TRUE(s.useOrlix1 && s.useOrlix2 && s.useScPot && s.useGSE && s.useB);
+    EXPECT_EQ(s.iSensorCombination, 4);
+    EXPECT_EQ(s.iCoordinateSystem, 6);
+    EXPECT_EQ(s.potentialOffset1, 1.25);
+    EXPECT_EQ(s.potentialOffset2, static_cast<double>(0.1f));  // read as single precision
+    EXPECT_EQ(s.iPotentialOffset2units, 0);
+    EXPECT_EQ(s.userFileOut, QByteArray("/o/m.cef"));
+    EXPECT_EQ(s.energyRestrictStatus, 1);
+    EXPECT_EQ(s.energyRestrictScpType, 2);
+    EXPECT_EQ(s.energyRestrictType, 3);
+    EXPECT_EQ(s.energyRestrictLow, 10.5);
+    EXPECT_EQ(s.energyRestrictHigh, 2000.0);
+    EXPECT_EQ(s.polarRestrictStatus, 5);
+    EXPECT_EQ(s.polarRestrictLow, 1.0);
+    EXPECT_EQ(s.polarRestrictHigh, 11.0);
+}
+
+TEST_F(SettingsFileRun, EachSwitchSetsItsOwnOutputOrFilter) {
+    // One attribute on at a time: exactly its own switch follows, so no two are crossed.
+    bool sWML::*const wml[] = {&sWML::n, &sWML::v, &sWML::q, &sWML::h, &sWML::p, &sWML::t,
+                               &sWML::vpara, &sWML::vperp, &sWML::qpara, &sWML::qperp, &sWML::hpara,
+                               &sWML::hperp, &sWML::tpara, &sWML::tperp, &sWML::j, &sWML::jpara,
+                               &sWML::jperp, &sWML::b, &sWML::scp};
+    const char* const includes[] = {"n", "v", "q", "h", "p", "t", "vpara", "vperp", "qpara", "qperp",
+                                    "hpara", "hperp", "tpara", "tperp", "j", "jpara", "jperp", "b", "scp"};
+    bool BatchSettings::*const filters[] = {&BatchSettings::filterQuality, &BatchSettings::filterEFW,
+                                            &BatchSettings::filterWHI, &BatchSettings::filterStats,
+                                            &BatchSettings::filterDataStream};
+    const char* const filterNames[] = {"quality", "EFW", "WHI", "stats", "datastream"};
+    for (int k = 0; k < 19; ++k) {
+        // Any integer other than 0 switches on.
+        const BatchSettings s = prepare(QStringLiteral(" <includes %1=\"2\"/>\n").arg(includes[k]));
+        for (int i = 0; i < 19; ++i) EXPECT_EQ(s.myWML.*wml[i], i == k) << includes[k] << " " << includes[i];
+        EXPECT_FALSE(s.myWML.v_mag || s.myWML.jperp_mag);
+        for (bool BatchSettings::*f : filters) EXPECT_FALSE(s.*f);
+    }
+    for (int k = 0; k < 5; ++k) {
+        const BatchSettings s = prepare(QStringLiteral(" <filters %1=\"1\"/>\n").arg(filterNames[k]));
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(s.*filters[i], i == k) << filterNames[k] << " " << filterNames[i];
+        for (bool sWML::*w : wml) EXPECT_FALSE(s.myWML.*w);
+    }
+}
+
+TEST_F(SettingsFileRun, LeftOutValuesKeepTheBatchDefaults) {
+    // No setup, pot_corr, output or restriction element: the run's own defaults, not the
+    // reader's not-set marker, reach the engine.
+    const BatchSettings s = prepare({});
+    EXPECT_EQ(s.iSensorCombination, -1);
+    EXPECT_EQ(s.iCoordinateSystem, 0);
+    EXPECT_EQ(s.potentialOffset1, 0.0);
+    EXPECT_EQ(s.potentialOffset2, 0.0);
+    EXPECT_EQ(s.energyRestrictStatus, 0);
+    EXPECT_EQ(s.energyRestrictType, 0);
+    EXPECT_EQ(s.energyRestrictLow, 0.0);
+    EXPECT_EQ(s.energyRestrictHigh, 0.0);
+    EXPECT_EQ(s.polarRestrictStatus, 0);
+    EXPECT_EQ(s.polarRestrictLow, 0.0);
+    EXPECT_EQ(s.polarRestrictHigh, 0.0);
+    EXPECT_TRUE(s.useOrlix1);
+    EXPECT_FALSE(s.useOrlix2 || s.useScPot || s.useGSE || s.useB);
+    EXPECT_EQ(s.userFileOut, QByteArray("moments.cef"));
+}
+
+TEST_F(SettingsFileRun, NumberTexts) {
+    struct C {
+        const char* text;
+        double value;
+    };
+    const C cases[] = {
+        {" 2.5 ", 2.5},       {"-3", -3.0},  {"abc", 0.0}, {"", 0.0},
+        {"1.5eV", 0.0},       {"nan", 0.0},  {"inf", 0.0}, {"1e39", 0.0},  // beyond single precision
+        {"-123456789", 0.0},  // the not-set marker keeps the default
+    };
+    for (const C& c : cases) {
+        const BatchSettings s = prepare(
+            QStringLiteral(" <pot_corr offset1=\"%1\"/>\n <res_int_pl state=\"1\" low=\"%1\"/>\n")
+                .arg(QString::fromUtf8(c.text)));
+        EXPECT_EQ(s.potentialOffset1, c.value) << c.text;
+        EXPECT_EQ(s.polarRestrictLow, c.value) << c.text;
+    }
+}
+
+TEST_F(SettingsFileRun, PotentialFileOnlyWithTheCorrectionOn) {
+    const char* const onoff[] = {"", " onoff=\"0\"", " onoff=\"1\"", " onoff=\"x\""};
+    const bool used[] = {false, false, true, false};
+    for (int i = 0; i < 4; ++i) {
+        const BatchSettings s = prepare(QStringLiteral(" <files orlix1=\"/d/t.cef\" potential=\"/d/p.cef\"/>\n"
+                                                       " <pot_corr offset1=\"1\"%1/>\n").arg(onoff[i]));
+        EXPECT_EQ(s.fileScPot, QByteArray("/d/p.cef"));
+        EXPECT_EQ(s.useScPot, used[i]) << onoff[i];
+    }
+}
+
+TEST_F(SettingsFileRun, OutputName) {
+    struct C {
+        const char* output;
+        const char* name;
+    };
+    const C cases[] = {
+        {" <output out_dir=\"/o\" mom_filename=\"m.cef\"/>\n", "/o/m.cef"},
+        {" <output out_dir=\"/o\" mom_filename=\"\"/>\n", "/o/"},
+        {" <output out_dir=\"\" mom_filename=\"m.cef\"/>\n", "m.cef"},
+        {" <output out_dir=\"\" mom_filename=\"\"/>\n", "moments.cef"},
+        {"", "moments.cef"},
+    };
+    for (const C& c : cases) EXPECT_EQ(prepare(QString::fromUtf8(c.output)).userFileOut, QByteArray(c.name)) << c.output;
+}
+
+TEST_F(SettingsFileRun, Refused) {
+    struct C {
+        const char* body;
+        const char* error;
+    };
+    const C cases[] = {
+        {" <setup sensor=\"tiru\"/>\n", "invalid sensor combination"},
+        {" <setup sensor=\"TIRU \"/>\n", "invalid sensor combination"},
+        {" <setup coord=\"gse\"/>\n", "invalid coordinate system"},
+        {" <setup coord=\"GS\xc3\x89\"/>\n", "invalid coordinate system"},
+        {" <output out_dir=\"/d\" mom_filename=\"t.cef\"/>\n", "the output file \"/d/t.cef\" is one of the input files"},
+    };
+    for (const C& c : cases) {
+        QString err;
+        prepare(QString::fromUtf8(c.body), &err);
+        EXPECT_EQ(err, QString::fromUtf8(c.error)) << c.body;
+    }
+    BatchSettings s;
+    EXPECT_EQ(prepareBatch({"-run", QFile::encodeName(dir.filePath("missing.xml"))}, s, fakeType),
+              QStringLiteral("Unable to open file"));
+    // A folder is not a settings file.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.xml")));
+    EXPECT_EQ(prepareBatch({"-run", QFile::encodeName(dir.filePath("folder.xml"))}, s, fakeType),
+              QStringLiteral("Unable to open file"));
 }
 
 }  // namespace

@@ -231,6 +231,29 @@ TEST_F(BatchRun, PotentialFileIsUsedOnlyWithTheCorrectionOn) {
     }
 }
 
+TEST_F(BatchRun, CutOffSettingsFileRunsWithWhatCameBefore) {
+    // A writer's file that ends inside the output element: files, set-up and potential
+    // correction are taken, the output name and switches keep their initial values.
+    QTemporaryDir work;
+    const QString whole = " <version>0.7.4.6</version>\n <data scn=\"0\" orlix1=\"0\" orlix2=\"5\"/>\n" +
+                          filesElement() + " <setup sensor=\"TL1L2B\" coord=\"GSE\"/>\n"
+                          " <pot_corr offset1=\"0\" offset2=\"0\" units=\"1\" onoff=\"1\"/>\n"
+                          " <output out_dir=\"" + esc(dir->path()) + "\" mom_filename=\"never.cef\"/>\n";
+    QByteArray content = ("<!DOCTYPE VODOZirizoraZudML>\n<vodozirizora>\n" + whole).toUtf8();
+    content.truncate(content.indexOf("<output") + 12);
+    QFile f(dir->filePath(QStringLiteral("cut.xml")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    f.close();
+    const Outcome o = runExe({"-run", f.fileName()}, work.path());
+    ASSERT_EQ(o.exitCode, 0) << o.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir->filePath(QStringLiteral("never.cef"))));
+    const QString out = work.filePath(QStringLiteral("moments.cef"));
+    EXPECT_TRUE(QFile::exists(out));
+    EXPECT_TRUE(column(out, QStringLiteral("Data_Density")).empty());
+    EXPECT_EQ(o.out, QStringLiteral("Done, written 3 records to the output file.\n"));
+}
+
 TEST_F(BatchRun, SettingsFileErrors) {
     struct C { QString body; const char* err; };
     const C cases[] = {
@@ -239,6 +262,10 @@ TEST_F(BatchRun, SettingsFileErrors) {
         {" <setup sensor=\"TIRU\" coord=\"GSE\"/>\n", "ERROR: No valid ORLIX data files specified\n"},
         {" <files orlix1=\"" + esc(gen.tiru) + "\"/>\n <setup sensor=\"TIRU\" coord=\"GSE\"/>\n",
          "ERROR: AUX GSE spin-axis angle data is required for the selected coordinate system\n"},
+        // An output folder with an empty file name names the folder itself.
+        {filesElement() + " <setup sensor=\"TL1L2B\" coord=\"GSE\"/>\n <output out_dir=\"" +
+             esc(dir->path()) + "\" mom_filename=\"\"/>\n",
+         "ERROR: Failed to open moments output file\n"},
     };
     for (const C& c : cases) {
         SCOPED_TRACE(c.err);

@@ -3,6 +3,8 @@
 
 #include <QBuffer>
 
+#include <iterator>
+
 #include "handler.h"
 
 namespace {
@@ -85,6 +87,74 @@ TEST(SettingsReader, FullFileSetsEveryMember) {
     EXPECT_EQ(p.timeBegin, "12:00:00");
     EXPECT_EQ(p.doyEnd, 65);
     EXPECT_EQ(p.timeEnd, "23:59:59");
+}
+
+TEST(SettingsReader, EachAttributeFillsItsOwnMember) {
+    // Every attribute with a value of its own, so that two crossed members cannot go unseen.
+    using P = VodozirizoraParser;
+    struct Text { const char* element; const char* attr; QString P::*member; };
+    struct Int { const char* element; const char* attr; int P::*member; };
+    const Text texts[] = {
+        {"files", "orlix1", &P::fileOrlix1}, {"files", "orlix2", &P::fileOrlix2},
+        {"files", "potential", &P::filePotential}, {"files", "auxGSE", &P::fileAuxGSE},
+        {"files", "fgmB", &P::fileFGM}, {"setup", "sensor", &P::setupSensor},
+        {"setup", "coord", &P::setupCoord}, {"pot_corr", "offset1", &P::potOffset1},
+        {"pot_corr", "offset2", &P::potOffset2}, {"output", "out_dir", &P::outputDir},
+        {"output", "mom_filename", &P::outputFile}, {"res_int_en", "low", &P::int_en_low},
+        {"res_int_en", "high", &P::int_en_high}, {"res_int_pl", "low", &P::int_pl_low},
+        {"res_int_pl", "high", &P::int_pl_high}, {"begin_time", "time", &P::timeBegin},
+        {"end_time", "time", &P::timeEnd},
+    };
+    const Int ints[] = {
+        {"pot_corr", "units", &P::potOffset2units}, {"pot_corr", "onoff", &P::onoff},
+        {"includes", "n", &P::outInclN}, {"includes", "v", &P::outInclV},
+        {"includes", "t", &P::outInclT}, {"includes", "q", &P::outInclQ},
+        {"includes", "h", &P::outInclH}, {"includes", "p", &P::outInclP},
+        {"includes", "vpara", &P::outInclVpara}, {"includes", "vperp", &P::outInclVperp},
+        {"includes", "qpara", &P::outInclQpara}, {"includes", "qperp", &P::outInclQperp},
+        {"includes", "hpara", &P::outInclHpara}, {"includes", "hperp", &P::outInclHperp},
+        {"includes", "tpara", &P::outInclTpara}, {"includes", "tperp", &P::outInclTperp},
+        {"includes", "j", &P::outInclJ}, {"includes", "jpara", &P::outInclJpara},
+        {"includes", "jperp", &P::outInclJperp}, {"includes", "b", &P::outInclB},
+        {"includes", "scp", &P::outInclScP}, {"filters", "quality", &P::filterQua},
+        {"filters", "WHI", &P::filterWHI}, {"filters", "EFW", &P::filterEFW},
+        {"filters", "stats", &P::filterSta}, {"filters", "datastream", &P::filterDS},
+        {"res_int_en", "type", &P::int_en_type}, {"res_int_en", "state", &P::int_en_state},
+        {"res_int_en", "scp_type", &P::int_en_scp_type}, {"res_int_pl", "state", &P::int_pl_state},
+        {"data", "scn", &P::dataD_SCN}, {"data", "orlix1", &P::dataD_ORLIX1},
+        {"data", "orlix2", &P::dataD_ORLIX2}, {"data", "potential", &P::dataD_POT},
+        {"data", "auxGSE", &P::dataD_AUX}, {"data", "fgmB", &P::dataD_FGM},
+        {"begin_time", "year", &P::yearBegin}, {"begin_time", "doy", &P::doyBegin},
+        {"begin_time", "day", &P::dayBegin}, {"begin_time", "month", &P::monthBegin},
+        {"end_time", "year", &P::yearEnd}, {"end_time", "doy", &P::doyEnd},
+        {"end_time", "day", &P::dayEnd}, {"end_time", "month", &P::monthEnd},
+    };
+    static_assert(std::size(texts) == 17 && std::size(ints) == 44);
+    // One element per attribute, each under the root (a repeated element only adds attributes).
+    QByteArray xml = "<vodozirizora>";
+    for (std::size_t i = 0; i < std::size(texts); ++i)
+        xml += QStringLiteral("<%1 %2=\"text %3\"/>").arg(texts[i].element, texts[i].attr).arg(i).toUtf8();
+    for (std::size_t i = 0; i < std::size(ints); ++i)
+        xml += QStringLiteral("<%1 %2=\"%3\"/>").arg(ints[i].element, ints[i].attr).arg(1000 + i).toUtf8();
+    xml += "</vodozirizora>";
+    const VodozirizoraParser p = parse(xml);
+    for (std::size_t i = 0; i < std::size(texts); ++i)
+        EXPECT_EQ(p.*texts[i].member, QStringLiteral("text %1").arg(i)) << texts[i].element << " " << texts[i].attr;
+    for (std::size_t i = 0; i < std::size(ints); ++i)
+        EXPECT_EQ(p.*ints[i].member, static_cast<int>(1000 + i)) << ints[i].element << " " << ints[i].attr;
+}
+
+TEST(SettingsReader, ElementByQualifiedNameAttributeByLocalName) {
+    // A prefixed element is another element; a prefixed attribute is read by its local name.
+    EXPECT_TRUE(parse("<n:files xmlns:n=\"urn:x\" orlix1=\"a.cef\"/>").fileOrlix1.isEmpty());
+    EXPECT_EQ(parse("<files xmlns:n=\"urn:x\" n:orlix1=\"a.cef\"/>").fileOrlix1, "a.cef");
+    // Text content, comments and processing instructions change nothing.
+    const VodozirizoraParser p =
+        parse("<vodozirizora><!-- c --><?pi x?><setup sensor=\"TIRU\">GSE</setup><version>1</version></vodozirizora>");
+    EXPECT_EQ(p.setupSensor, "TIRU");
+    EXPECT_TRUE(p.setupCoord.isEmpty());
+    // The root itself is read when it carries a known name.
+    EXPECT_EQ(parse("<files orlix1=\" a b \"/>").fileOrlix1, " a b ");
 }
 
 TEST(SettingsReader, MissingElementsKeepInitialValuesAndMarkers) {
