@@ -711,7 +711,11 @@ int ReadCef::numericValues(int index, T* ptr, Convert convert) const
         return -100;
     const VariableInfo& v = vars[std::size_t(index)];
     if (v.dataInHeader) {
-        const QStringList parts = v.dataFromHeader.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        // Without a comma the whole text (even an empty one) is element 0.
+        const QStringList parts =
+            v.dataFromHeader.contains(QLatin1Char(','))
+                ? v.dataFromHeader.split(QLatin1Char(','), Qt::SkipEmptyParts)
+                : QStringList{v.dataFromHeader};
         const qint64 n = std::min<qint64>(parts.size(), v.elementCount);
         for (qint64 k = 0; k < n; ++k) {
             const QByteArray bytes = parts.at(k).trimmed().toUtf8();

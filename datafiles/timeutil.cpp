@@ -78,7 +78,7 @@ bool isDigit(QChar c)
     return c.unicode() >= '0' && c.unicode() <= '9';
 }
 
-// Matches \d\d\d\d-\d\d-\d\dT\d\d:\d\d:\d\d.\d\d\d at position 0 ("." any character but LF).
+// Matches \d\d\d\d-\d\d-\d\dT\d\d:\d\d:\d\d.\d\d\d at position 0 ("." any character).
 bool matchesIsoTime(const QString& in)
 {
     static const char kPattern[] = "dddd-dd-ddTdd:dd:dd.ddd";
@@ -91,10 +91,7 @@ bool matchesIsoTime(const QString& in)
         if (p == 'd') {
             if (!isDigit(c))
                 return false;
-        } else if (p == '.') {
-            if (c == QLatin1Char('\n'))
-                return false;
-        } else if (c != QLatin1Char(p)) {
+        } else if (p != '.' && c != QLatin1Char(p)) {
             return false;
         }
     }

@@ -74,6 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             f.getDataValue(i, in.data());
             f.getDataValue(i, sh.data());
             f.getDataValue(i, &text);
+            f.getDataValueDelta(i, 1, fl.data());
+            f.getDataValueDelta(i, -1, fl.data());
         }
     }
     f.close();

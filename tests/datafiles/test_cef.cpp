@@ -221,6 +221,7 @@ TEST(CefHeader, KeywordValueRules)
         "START_VARIABLE = B\n"
         "  VALUE_TYPE = INT\n"
         "  SIZES = 3\n"
+        "  UNITS = keV\n"
         "END_VARIABLE = B\n"
         "DATA_UNTIL = EOF\n";
     Opened f(tmp.write(text));
@@ -263,6 +264,9 @@ TEST(CefHeader, KeywordValueRules)
     EXPECT_EQ(cef.getVariableNumber(QStringLiteral("b")), -100);
     EXPECT_EQ(cef.getVariableType(3), 1);
     EXPECT_EQ(cef.getVariableSize(3, 7), 3);
+    EXPECT_EQ(cef.getVariableDimension(3), 1);
+    // An unquoted UNITS value loses its first and last character all the same.
+    EXPECT_EQ(cef.getVariableUnits(3), QStringLiteral("e"));
 }
 
 TEST(CefHeader, GettersOutsideTheVariablesAndBeforeTheHeader)
@@ -492,6 +496,8 @@ TEST(CefRecords, FieldConversionsMatchTheToolkit)
         "1e",   "1d5",      "+-1",     "--1",  "abc",   "70000",  "-70000", "2147483647",
         "2147483648", "-2147483649", "007", "+5", "-0", "1.0", "12345678901234567890",
         "0.1000000000000000055511151231257827", "3.4028235e38", "3.4028236e38",
+        "NaN", "INF", "-Inf", "1e-310", "4.9e-324", "1e-324", "0.", "-.5", ".", "-", "1E5",
+        "1.5e-3", "0012.5", "1..2", "1.2.3", "9999999999e-10", "-32768", "32768", "65535",
     };
     QByteArray data;
     for (const char* t : texts)
@@ -535,6 +541,8 @@ TEST(CefRecords, ValuesFromTheHeaderTakeNoFields)
                        "START_VARIABLE = energies\n  SIZES = 2\n  DATA = 1.5, 2.5, 3.5\n"
                        "  VALUE_TYPE = FLOAT\nEND_VARIABLE = energies\n"
                        "START_VARIABLE = n\n  SIZES = 2\n  VALUE_TYPE = INT\nEND_VARIABLE = n\n"
+                       "START_VARIABLE = none\n  DATA =\n  VALUE_TYPE = FLOAT\n"
+                       "END_VARIABLE = none\n"
                        "DATA_UNTIL = EOF\n2004-01-01T00:00:00Z, 7, 8 $\n"));
     float e[3] = {0, 0, -9};
     int n[2] = {0, 0};
@@ -550,6 +558,10 @@ TEST(CefRecords, ValuesFromTheHeaderTakeNoFields)
     QString text;
     EXPECT_EQ(f.cef.getDataValue(1, &text), 100);  // the text form reads the record's field
     EXPECT_EQ(text, QStringLiteral("7"));
+    // A DATA line without a value: its empty text is element 0, which reads as 0.
+    float none = -9;
+    EXPECT_EQ(f.cef.getDataValue(3, &none), 100);
+    EXPECT_EQ(none, 0.0f);
 }
 
 TEST(CefRecords, DeltaValues)

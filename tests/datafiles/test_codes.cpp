@@ -9,20 +9,38 @@ TEST(StatusHandler, EveryCodeWithTextAndTheOnesWithout)
     struct Case { int code; const char* text; int result; };
     const Case cases[] = {
         {-1, "Not a valid ORLIX data file", 100},
+        {-2, "Not valid ORLIX units for moments calculation", 100},
+        {-3, "Not a valid potential file", 100},
+        {-4, "Not a valid magnetic field file", 100},
+        {-5, "Not a valid AUX GSE spin-axis angle file", 100},
+        {-6, "Invalid combination of ORLIX data files", 100},
+        {-7, "Unexpected error", -100}, {-8, "Unexpected error", -100}, {-9, "Unexpected error", -100}, {-10, "Unexpected error", -100},
         {-11, "Failed to read a data record from ORLIX data file", 100},
         {-12, "Failed to read a data record from ORLIX data file", 100},
+        {-13, "Failed to read a data record from spacecraft potential file", 100},
+        {-14, "Failed to read a data record from magnetic field file", 100},
+        {-15, "Failed to read a data record from AUX GSE spin-axis angle file", 100},
+        {-16, "Failed to open moments output file", 100},
         {-17, "Failed to open ORLIX data file", 100},
         {-18, "Failed to open ORLIX data file", 100},
+        {-19, "Failed to open spacecraft potential file", 100},
+        {-20, "Failed to open magnetic field file", 100},
+        {-21, "Failed to open AUX GSE spin-axis angle file", 100},
+        {-22, "Unable to calculate any moments", 100},
+        {-23, "The two ORLIX files are not for the same spacecraft", 100},
+        {-24, "The spacecraft potential file is not for the correct spacecraft", 100},
         {-25, "The magetic field file is not for the correct spacecraft", 100},
+        {-26, "The AUX GSE spin axis file is not for the correct spacecraft", 100},
+        {-27, "No valid ORLIX data files specified", 100},
         {-28, "AUX GSE spin-axis angle data is required for the selected coordinate system", 100},
+        {-29, "Magnetic field data is required for the selected coordinate system", 100},
+        {-30, "Unable to open file", 100},
+        {-31, "TIRU data is required for the requested sensor combination", 100},
+        {-32, "KOVA data is required for the requested sensor combination", 100},
+        {-33, "Unexpected error", -100}, {-34, "Unexpected error", -100}, {-35, "Unexpected error", -100},
         {-36, "A second ORLIX file is not needed since the first file contains both sensors", 100},
-        {-8, "Unexpected error", -100},
-        {-33, "Unexpected error", -100},
-        {0, "Unexpected error", -100},
-        {100, "Unexpected error", -100},
-        {-100, "Unexpected error", -100},
         {-37, "Failed to write moments output file", 100},
-        {-38, "Unexpected error", -100},
+        {-38, "Unexpected error", -100}, {0, "Unexpected error", -100}, {1, "Unexpected error", -100}, {100, "Unexpected error", -100}, {-100, "Unexpected error", -100},
     };
     for (const Case& c : cases) {
         char buf[100];
@@ -90,13 +108,24 @@ TEST(CoordinateSystem, AcceptedTextsAndFrameTexts)
     for (const Case& c : cases)
         EXPECT_EQ(getCoordinateSystem(c.in), c.code) << c.in;
 
+    struct Texts { const char* cs; const char* frame; const char* shortName; };
+    const Texts texts[] = {
+        {"INSTRUMENT>Instrument frame", "vector>inst_xyz", "Instrument"},
+        {"SC>SpaceCraft", "vector>sc_xyz", "Spacecraft"},
+        {"GSE>Geocentric Solar Ecliptic", "vector>gse_xyz", "GSE"},
+        {"BFA>B-field Aligned frame", "vector>bfa_xyz", "BFA"},
+        {"GSM>Geocentric Solar Magnetic", "vector>gsm_xyz", "GSM"},
+        {"SR2>Despun spacecraft (spin-reference) frame", "vector>sr2_xyz", "SR2"},
+        {"ISR2>Inverted (about x-axis) SR2", "vector>isr2_xyz", "ISR2"},
+    };
     char cs[50], f[50], c[50];
-    coordinateSystemToStr(6, cs, f, c);
-    EXPECT_STREQ(cs, "ISR2>Inverted (about x-axis) SR2");
-    EXPECT_STREQ(f, "vector>isr2_xyz");
-    EXPECT_STREQ(c, "ISR2");
+    for (int code = 0; code < 7; ++code) {
+        coordinateSystemToStr(code, cs, f, c);
+        EXPECT_STREQ(cs, texts[code].cs) << code;
+        EXPECT_STREQ(f, texts[code].frame) << code;
+        EXPECT_STREQ(c, texts[code].shortName) << code;
+    }
     coordinateSystemToStr(5, cs, f, c);
-    EXPECT_STREQ(cs, "SR2>Despun spacecraft (spin-reference) frame");
     coordinateSystemToStr(7, cs, f, c);  // unknown code leaves the buffers as they were
     EXPECT_STREQ(cs, "SR2>Despun spacecraft (spin-reference) frame");
     EXPECT_STREQ(c, "SR2");

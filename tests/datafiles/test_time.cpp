@@ -16,6 +16,8 @@ TEST(DecimalDay, IsoTextsAndTheirDecimalDays)
         {"2004-01-01T00:00:00.1239Z", 1462.0 + 123.0 / 86400000.0},  // fourth digit not read
         {"2004-01-01T00:00:00.0005Z", 1462.0},
         {"2004-01-01T00:00:30,500Z", 1462.0 + 30000.0 / 86400000.0},  // comma: fraction lost
+        {"2004-01-01T00:00:30x500Z", 1462.0 + 30000.0 / 86400000.0},  // any character there
+        {"2004-01-01T00:00:30\n500Z", 1462.0 + 30000.0 / 86400000.0}, // a line end as well
         {"2004-01-01T00:00:00.000", 1462.0},                          // no Z needed
         {"2100-03-01T00:00:00.000Z", 36525.0 + 60.0},  // 2100 is not a leap year
         {"1999-01-01T00:00:00.000Z", 1.0},             // earlier years add no whole years
