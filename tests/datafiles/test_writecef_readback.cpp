@@ -262,9 +262,9 @@ TEST_F(ReadBack, FileWithoutRecordsHasItsHeaderAndNoRecord)
 TEST_F(ReadBack, OddInputTextsKeepTheFileReadable)
 {
     Header h;
-    h.observatory = QStringLiteral("Cluster\"1\nSTART_VARIABLE = x");
+    h.observatory = QStringLiteral("Cluster\"1\nSTART_VARIABLE = x, y $ !z");
     h.id1 = QStringLiteral("C1_CP_ORX_A\"B_PSD");
-    h.potentialFile = QStringLiteral("/data/x\nEND_META = y\".cef");
+    h.potentialFile = QStringLiteral("/data/x\nEND_META = y\"!,$.cef");
     {
         WriteCef w(2);
         ASSERT_EQ(w.open(path), 100);
