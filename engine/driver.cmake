@@ -17,3 +17,7 @@ vz_add_gtest(test_locators
 vz_add_gtest(test_potential
   SOURCES ${CMAKE_SOURCE_DIR}/tests/engine/test_potential.cpp
   LIBS engine_driver)
+# The spin loop on generated sets (the generator is built under tools/).
+vz_add_gtest(test_driver_loop
+  SOURCES ${CMAKE_SOURCE_DIR}/tests/engine/test_driver_loop.cpp
+  LIBS engine_driver vz_generator)

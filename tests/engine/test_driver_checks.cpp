@@ -157,6 +157,9 @@ TEST_F(DriverChecks, OutputThatCannotBeWrittenOrIsAnInput) {
     const QByteArray before = readAll(sc1.tiru);
     EXPECT_EQ(run(in, s, sc1.tiru).status, -16);
     EXPECT_EQ(readAll(sc1.tiru), before) << "the input is left as it was";
+    // The output is checked only after the first records have been read.
+    const QString empty = withoutRecords(sc1.tiru, path("C1_CP_ORX_CP3DRL_PSD_out.cef"));
+    EXPECT_EQ(run({empty, {}, {}, {}, {}}, s, empty).status, -11);
 }
 
 TEST_F(DriverChecks, AcceptedCombinationsOfInputs) {

@@ -1,0 +1,371 @@
+// The driver's spin loop on generated sets whose records are edited one value at a time: status
+// columns and the five filters, progress, the field's 1 s match and its fill value, the
+// spin-axis intervals, two-sensor records, potential samples of spins that write nothing, and
+// which columns a record holds.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <array>
+#include <cmath>
+
+#include "driver_fixture.h"
+#include "timeutil.h"
+
+using namespace drivertest;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+void writeAll(const QString& path, const QByteArray& text) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+// Position of the first value of the variable whose name begins with `prefix` among the
+// comma-separated values of one data record.
+int valueOffset(const QString& path, const char* prefix) {
+    ReadFile f;
+    if (f.open(path) != 100) return -1;
+    f.readHeader();
+    int offset = 0;
+    for (int i = 0; i < f.getNumVariables(); ++i) {
+        if (f.getVariableName(i).startsWith(QLatin1String(prefix))) {
+            f.close();
+            return offset;
+        }
+        int count = 1;
+        for (int d = 0; d < f.getVariableDimension(i); ++d) count *= f.getVariableSize(i, d);
+        offset += count;
+    }
+    f.close();
+    return -1;
+}
+
+// Data lines of a CEF file (one record a line) and the text around them.
+struct CefText {
+    QByteArray head, tail;
+    QList<QByteArray> records;
+};
+
+CefText splitCef(const QString& path) {
+    const QByteArray text = readAll(path);
+    const qsizetype until = text.indexOf("DATA_UNTIL");
+    const qsizetype dataStart = text.indexOf('\n', until) + 1;
+    const qsizetype end = text.indexOf("END_OF_DATA", dataStart);
+    CefText c;
+    c.head = text.left(dataStart);
+    c.tail = text.mid(end);
+    c.records = text.mid(dataStart, end - dataStart).trimmed().split('\n');
+    return c;
+}
+
+// Replaces value `element` of variable `prefix` in record `record` (0-based).
+void setValue(const QString& path, int record, const char* prefix, int element, const QByteArray& value) {
+    const int at = valueOffset(path, prefix);
+    ASSERT_GE(at, 0) << prefix;
+    CefText c = splitCef(path);
+    ASSERT_LT(record, c.records.size());
+    QList<QByteArray> fields = c.records[record].split(',');
+    const int k = at + element;
+    ASSERT_LT(k, fields.size() - 1) << "the last value keeps its record marker";
+    fields[k] = " " + value;
+    c.records[record] = fields.join(',');
+    writeAll(path, c.head + c.records.join('\n') + '\n' + c.tail);
+}
+
+// Replaces every data record of a file.
+void setRecords(const QString& path, const QList<QByteArray>& records) {
+    CefText c = splitCef(path);
+    QByteArray text = c.head;
+    for (const QByteArray& r : records) text += r + '\n';
+    writeAll(path, text + c.tail);
+}
+
+using Filters = std::array<bool, 5>;  // quality, EFW, WHI, count statistics, datastream
+
+RunResult runWith(const Inputs& in, const RunSettings& s, const Filters& f, const QString& out) {
+    VodozIrizora driver;
+    RunResult r;
+    QObject::connect(&driver, &VodozIrizora::progress, [&r](int p) { r.progress.push_back(p); });
+    const QByteArray o1 = QFile::encodeName(in.orlix1), o2 = QFile::encodeName(in.orlix2),
+                     p = QFile::encodeName(in.potential), a = QFile::encodeName(in.aux),
+                     b = QFile::encodeName(in.field), o = QFile::encodeName(out);
+    r.status = driver.run_calc(0, !in.orlix1.isEmpty(), !in.orlix2.isEmpty(),
+                               s.usePotential && !in.potential.isEmpty(), !in.field.isEmpty(),
+                               !in.aux.isEmpty(), o1.constData(), o2.constData(), p.constData(),
+                               a.constData(), b.constData(), s.sensorCombination, s.coordinateSystem,
+                               s.wml, sPML(), s.offset1, s.offset2, s.offset2units, s.energyStatus,
+                               s.energyScpType, s.energyType, s.energyLow, s.energyHigh, s.polarStatus,
+                               s.polarLow, s.polarHigh, f[0], f[1], f[2], f[3], f[4], o.constData(),
+                               &r.records, true);
+    return r;
+}
+
+vzgen::Output generated(const QTemporaryDir& dir, int spins, bool pitch = false) {
+    vzgen::Config c = smallConfig();
+    c.spins = spins;
+    if (pitch) {
+        c.writePitch = true;
+        c.writeTiru = c.writeKova = false;
+    }
+    vzgen::Output g;
+    EXPECT_EQ(vzgen::generate(c, dir.path(), &g), QString());
+    return g;
+}
+
+int asInt(const Row& row, const char* name) { return static_cast<int>(row.get(name)); }
+
+TEST(DriverLoopStatus, SecondFileReplacesFilterStatusOnlyWhenPositiveAndCombinedColumns) {
+    QTemporaryDir dir;
+    const vzgen::Output g = generated(dir, 5);
+    struct C { int tiruQua, kovaQua; bool filled; int tiruEfw, kovaEfw, efw; int tiruEcl, kovaEcl, ecl; };
+    const C cases[] = {
+        {0, 3, true, 1, 2, 2, 1, 1, 1},       // second file 3 replaces first 0; KOVA wins
+        {2, 0, true, 1, 0, 1, 0, 0, 0},       // second 0 leaves first 2
+        {2, -1, true, 0, -1, 0, -1, 0, 0},    // second -1 leaves first 2
+        {0, -1, false, -1, -1, -1, -1, -1, -1},
+        {-1, 0, false, -1, 3, 3, 0, 1, 1},    // eclipse filters nothing
+    };
+    for (int k = 0; k < 5; ++k) {
+        setValue(g.tiru, k, "Status_Quality__", 0, QByteArray::number(cases[k].tiruQua));
+        setValue(g.kova, k, "Status_Quality__", 0, QByteArray::number(cases[k].kovaQua));
+        setValue(g.tiru, k, "Status_InterferenceFromEFW__", 0, QByteArray::number(cases[k].tiruEfw));
+        setValue(g.kova, k, "Status_InterferenceFromEFW__", 0, QByteArray::number(cases[k].kovaEfw));
+        setValue(g.tiru, k, "Status_Eclipse__", 0, QByteArray::number(cases[k].tiruEcl));
+        setValue(g.kova, k, "Status_Eclipse__", 0, QByteArray::number(cases[k].kovaEcl));
+    }
+    RunSettings s;
+    s.sensorCombination = 2;
+    const QString out = dir.filePath("m.cef");
+    const RunResult r = runWith({g.tiru, g.kova, {}, {}, {}}, s, {true, false, false, false, false}, out);
+    ASSERT_EQ(r.status, 100);
+    const std::vector<Row> rows = readMoments(out);
+    ASSERT_EQ(rows.size(), 5u);
+    for (int k = 0; k < 5; ++k) {
+        SCOPED_TRACE(k);
+        const C& c = cases[k];
+        const Row& row = rows[static_cast<std::size_t>(k)];
+        EXPECT_EQ(isFill(row.get("Data_Density")), c.filled);
+        EXPECT_EQ(isFill(row.get("Data_Velocity", 1)), c.filled);
+        // Status columns as read, whatever the filter did.
+        EXPECT_EQ(asInt(row, "Status_Quality_TIRU"), c.tiruQua);
+        EXPECT_EQ(asInt(row, "Status_Quality_KOVA"), c.kovaQua);
+        EXPECT_EQ(asInt(row, "Status_InterferenceFromEFW"), c.efw);
+        EXPECT_EQ(asInt(row, "Status_Eclipse"), c.ecl);
+        EXPECT_EQ(asInt(row, "Status_CountStats_TIRU"), 0);
+    }
+}
+
+TEST(DriverLoopStatus, EachFilterFillsOnlyTheSpinsFlaggedByItsOwnStatus) {
+    QTemporaryDir dir;
+    const vzgen::Output g = generated(dir, 6);
+    // Spin k carries status k; spin 5 an eclipse.
+    const char* statuses[] = {"Status_Quality__", "Status_InterferenceFromEFW__",
+                              "Status_InterferenceFromWHI__", "Status_CountStats__",
+                              "Status_DatastreamErrors__", "Status_Eclipse__"};
+    for (int k = 0; k < 6; ++k) setValue(g.tiru, k, statuses[k], 0, "1");
+    RunSettings s;
+    s.sensorCombination = 2;
+    for (int f = 0; f <= 5; ++f) {
+        SCOPED_TRACE(f);
+        Filters filters{};
+        if (f < 5)
+            filters[static_cast<std::size_t>(f)] = true;
+        else
+            filters = {true, true, true, true, true};
+        const QString out = dir.filePath(QStringLiteral("m%1.cef").arg(f));
+        ASSERT_EQ(runWith({g.tiru, g.kova, {}, {}, {}}, s, filters, out).status, 100);
+        const std::vector<Row> rows = readMoments(out);
+        ASSERT_EQ(rows.size(), 6u);
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(isFill(rows[static_cast<std::size_t>(k)].get("Data_Density")), f == 5 ? k < 5 : k == f)
+                << "spin " << k;
+    }
+}
+
+TEST(DriverLoopProgress, TruncatedTowardZeroAndNotClamped) {
+    QTemporaryDir dir;
+    vzgen::Config c = smallConfig();
+    c.spins = 3;
+    c.writeKova = c.writePotential = c.writeField = c.writeAux = false;
+    vzgen::Output g;
+    ASSERT_EQ(vzgen::generate(c, dir.path(), &g), QString());
+    // Records at 0, 4 and 8 s; a span from 0.02 s to 4.02 s gives -0.5, 99.5 and 199.5 %.
+    QByteArray text = readAll(g.tiru);
+    text.replace("2004-01-01T11:59:56.000Z/2004-01-01T12:00:16.000Z",
+                 "2004-01-01T12:00:00.020Z/2004-01-01T12:00:04.020Z");
+    writeAll(g.tiru, text);
+    const RunResult r = runWith({g.tiru, {}, {}, {}, {}}, RunSettings(), {}, dir.filePath("m.cef"));
+    ASSERT_EQ(r.status, 100);
+    EXPECT_EQ(r.progress, (std::vector<int>{0, 99, 199}));
+}
+
+TEST(DriverLoopField, MatchedWithinOneSecondNeverMovedBackAndFillPerComponent) {
+    QTemporaryDir dir;
+    vzgen::Config cfg = smallConfig();
+    cfg.spins = 4;  // instrument records at 0, 4, 8 and 12 s
+    cfg.writeKova = cfg.writePotential = cfg.writeAux = false;
+    vzgen::Output g;
+    ASSERT_EQ(vzgen::generate(cfg, dir.path(), &g), QString());
+    setRecords(g.field, {"2004-01-01T11:59:59.500Z, 1, 2, 3 $",        // 0.5 s early: spin 0
+                         "2004-01-01T12:00:06.000Z, 4, 5, 6 $",        // 2 s after spin 1: none
+                         "2004-01-01T12:00:08.000Z, 7, -1.0E31, 9 $"});  // spin 2; then the file ends
+    const QByteArray original = readAll(g.field);
+    constexpr double F = -3.4e38, B = -1e31;
+    struct C { const char* fillval; std::array<double, 3> spin2; };
+    const C cases[] = {
+        {"-1.0E31", {7, F, 9}},  // the component equal to FILLVAL alone becomes fill
+        {"9", {7, B, F}},
+        {"9abc", {7, B, 9}},     // not a number: the fill value is 0
+        {"\"\"", {7, B, 9}},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.fillval);
+        QByteArray text = original;
+        text.replace("FILLVAL         = -1.0E31", QByteArray("FILLVAL         = ") + c.fillval);
+        writeAll(g.field, text);
+        const QString out = dir.filePath("m.cef");
+        ASSERT_EQ(runWith({g.tiru, {}, {}, {}, g.field}, RunSettings(), {}, out).status, 100);
+        const std::vector<Row> rows = readMoments(out);
+        ASSERT_EQ(rows.size(), 4u);
+        const std::array<double, 3> expected[4] = {{1, 2, 3}, {F, F, F}, c.spin2, {F, F, F}};
+        for (int k = 0; k < 4; ++k)
+            for (int i = 0; i < 3; ++i)
+                EXPECT_DOUBLE_EQ(rows[static_cast<std::size_t>(k)].get("Data_MagField", i),
+                                 expected[k][static_cast<std::size_t>(i)])
+                    << "spin " << k << " component " << i;
+    }
+}
+
+TEST(DriverLoopSpinAxis, IntervalsIncludeBothEndsAndOnlyTheFirstFileIsMatched) {
+    QTemporaryDir dir;
+    vzgen::Config cfg = smallConfig();
+    cfg.spins = 4;
+    cfg.writeKova = cfg.writePotential = false;
+    vzgen::Output g;
+    ASSERT_EQ(vzgen::generate(cfg, dir.path(), &g), QString());
+    // A record of no width exactly at spin 1, then one valid from 9 s to 11 s.
+    setRecords(g.aux, {"2004-01-01T12:00:04.000Z, 0, 87, 132, 82, 102, 83, 103, 84, 104 $",
+                       "2004-01-01T12:00:10.000Z, 1, 87, 132, 82, 102, 83, 103, 84, 104 $"});
+    RunSettings s;
+    s.coordinateSystem = 2;
+    const QString out = dir.filePath("m.cef");
+    ASSERT_EQ(runWith({g.tiru, {}, {}, g.aux, {}}, s, {}, out).status, 100);
+    std::vector<Row> rows = readMoments(out);
+    ASSERT_EQ(rows.size(), 4u);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(isFill(rows[static_cast<std::size_t>(k)].get("Data_Velocity", 0)), k != 1) << "spin " << k;
+
+    // With only the second instrument file neither the field nor the spin axis is matched.
+    ASSERT_EQ(runWith({{}, g.tiru, {}, g.aux, g.field}, s, {}, out).status, 100);
+    rows = readMoments(out);
+    ASSERT_EQ(rows.size(), 4u);
+    for (const Row& row : rows) {
+        EXPECT_TRUE(isFill(row.get("Data_MagField", 0)));
+        EXPECT_TRUE(isFill(row.get("Data_Velocity", 0)));
+        EXPECT_FALSE(isFill(row.get("Data_Density")));
+    }
+}
+
+TEST(DriverLoopTwoSensor, StatusColumnsAndARecordWithAnUnknownSensorMode) {
+    QTemporaryDir dir;
+    const vzgen::Output g = generated(dir, 3, true);
+    setValue(g.pitch, 0, "Status_Quality__", 0, "2");
+    setValue(g.pitch, 1, "Mode_Sensor__", 0, "3");
+    RunSettings s;
+    s.sensorCombination = 12;
+    s.coordinateSystem = 3;
+    const QString out = dir.filePath("m.cef");
+    const RunResult r = runWith({g.pitch, {}, {}, {}, {}}, s, {}, out);
+    ASSERT_EQ(r.status, 100);
+    EXPECT_EQ(r.records, 2 * 16) << "the spin with sensor mode 3 is neither written nor counted";
+    const std::vector<Row> rows = readMoments(out);
+    ASSERT_EQ(rows.size(), 32u);
+    // Sixteen per-azimuth records of spin 0 (quality 2), then sixteen of spin 2, 8 s later.
+    double meanFirst = 0.0, meanLast = 0.0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        EXPECT_EQ(asInt(row, "Mode_Sensor"), 2);
+        EXPECT_EQ(asInt(row, "Status_Quality_TIRU"), i < 16 ? 2 : 0);
+        EXPECT_EQ(asInt(row, "Status_Quality_KOVA"), -1);
+        EXPECT_EQ(asInt(row, "Status_CountStats_KOVA"), -1);
+        EXPECT_EQ(asInt(row, "Status_DatastreamErrors_KOVA"), -1);
+        EXPECT_EQ(asInt(row, "Status_CountStats_TIRU"), 0);
+        (i < 16 ? meanFirst : meanLast) += qTimeToDec(row.time) * 86400.0 / 16.0;
+    }
+    EXPECT_NEAR(meanLast - meanFirst, 8.0, 1.0);
+}
+
+// The potential samples around a spin that writes nothing still reach the list: a later spin
+// without samples of its own interpolates between them and the next ones.
+TEST(DriverLoopPotential, SamplesOfASpinThatWritesNothingServeLaterSpins) {
+    QTemporaryDir dir;
+    const vzgen::Output g = generated(dir, 2, true);
+    setValue(g.pitch, 0, "Mode_Sensor__", 0, "3");
+    // Spin 0 (11:59:58 to 12:00:02) gathers the first sample, spin 1 (12:00:02 to 12:00:06)
+    // the second; the first lies before spin 1's window.
+    setRecords(g.potential, {"2004-01-01T11:59:52.000Z, -5 $", "2004-01-01T12:00:12.000Z, -5 $"});
+    RunSettings s;
+    s.sensorCombination = 2;
+    s.coordinateSystem = 3;
+    s.usePotential = true;
+    const QString out = dir.filePath("m.cef");
+    ASSERT_EQ(runWith({g.pitch, {}, g.potential, {}, {}}, s, {}, out).status, 100);
+    const std::vector<Row> rows = readMoments(out);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_DOUBLE_EQ(rows[0].get("Data_Potential"), 5.0);
+}
+
+TEST(DriverLoopColumns, SwitchesAndCombinationsWithoutEnergyRegions) {
+    QTemporaryDir dir;
+    const vzgen::Output g = generated(dir, 2);
+    // Every moment switch off and every magnitude switch on: the nine leading and the nine
+    // status columns only.
+    RunSettings s;
+    s.sensorCombination = 2;
+    s.wml = sWML();
+    sWML& w = s.wml;
+    w.v_mag = w.q_mag = w.h_mag = w.vpara_mag = w.vperp_mag = w.qpara_mag = w.qperp_mag = true;
+    w.hpara_mag = w.hperp_mag = w.j_mag = w.jpara_mag = w.jperp_mag = true;
+    const QString out = dir.filePath("m.cef");
+    ASSERT_EQ(runWith({g.tiru, g.kova, {}, {}, {}}, s, {}, out).status, 100);
+    ReadFile f;
+    ASSERT_EQ(f.open(out), 100);
+    f.readHeader();
+    QStringList names;
+    for (int i = 0; i < f.getNumVariables(); ++i) names << f.getVariableName(i).section(QStringLiteral("__"), 0, 0);
+    f.close();
+    EXPECT_EQ(names, (QStringList{"time_tags", "time_tags_DeltaLower", "time_tags_DeltaUpper", "Mode_Sensor",
+                                  "Mode_SweepMode_KOVA", "Mode_SweepMode_TIRU", "Mode_TopRegionSensor",
+                                  "Mode_OverlapRegionSensor", "Mode_BottomRegionSensor", "Status_Quality_KOVA",
+                                  "Status_CountStats_KOVA", "Status_DatastreamErrors_KOVA", "Status_Quality_TIRU",
+                                  "Status_CountStats_TIRU", "Status_DatastreamErrors_TIRU",
+                                  "Status_InterferenceFromEFW", "Status_InterferenceFromWHI", "Status_Eclipse"}));
+    ASSERT_EQ(readMoments(out).size(), 2u);
+
+    // Combinations without energy regions integrate nothing: the records are written, all fill.
+    for (int combination : {4, 5, 8, 9}) {
+        SCOPED_TRACE(combination);
+        RunSettings all;
+        all.sensorCombination = combination;
+        ASSERT_EQ(runWith({g.tiru, g.kova, {}, {}, {}}, all, {}, out).status, 100);
+        const std::vector<Row> rows = readMoments(out);
+        ASSERT_EQ(rows.size(), 2u);
+        for (const Row& row : rows) {
+            EXPECT_TRUE(isFill(row.get("Data_Density")));
+            EXPECT_TRUE(isFill(row.get("Data_Temperature")));
+            EXPECT_TRUE(isFill(row.get("Data_Pressure", 8)));
+            EXPECT_EQ(asInt(row, "Mode_Sensor"), 2);
+        }
+    }
+}
+
+}  // namespace
