@@ -217,9 +217,10 @@ QString prepareBatch(const QList<QByteArray>& args, BatchSettings& s, FileTypeFu
     else if (s.userFileOut.isEmpty())
         s.userFileOut = "moments.cef";
 
-    // Never let the moments file replace one of the inputs.
+    // Never let the moments file replace one of the inputs, the settings file included.
     const QString out = fileIdentity(s.userFileOut);
-    const QByteArray* inputs[] = {&s.fileOrlix[0], &s.fileOrlix[1], &s.fileScPot, &s.fileGSE, &s.fileB};
+    const QByteArray* inputs[] = {&s.fileOrlix[0], &s.fileOrlix[1], &s.fileScPot,
+                                  &s.fileGSE,      &s.fileB,        &s.settingsFile};
     for (const QByteArray* in : inputs)
         if (!in->isEmpty() && fileIdentity(*in) == out)
             return QStringLiteral("the output file \"%1\" is one of the input files")

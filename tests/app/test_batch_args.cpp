@@ -328,6 +328,19 @@ TEST_F(SettingsFileRun, Refused) {
         prepare(QString::fromUtf8(c.body), &err);
         EXPECT_EQ(err, QString::fromUtf8(c.error)) << c.body;
     }
+    // The settings file is an input too.
+    BatchSettings self;
+    const QString xml = dir.filePath(QStringLiteral("self.xml"));
+    {
+        QFile f(xml);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("<vodozirizora><files orlix1=\"/d/t.cef\"/><output out_dir=\"%1\" "
+                               "mom_filename=\"self.xml\"/></vodozirizora>")
+                    .arg(dir.path().toHtmlEscaped())
+                    .toUtf8());
+    }
+    EXPECT_TRUE(prepareBatch({"-run", QFile::encodeName(xml)}, self, fakeType).endsWith("is one of the input files"));
+
     BatchSettings s;
     EXPECT_EQ(prepareBatch({"-run", QFile::encodeName(dir.filePath("missing.xml"))}, s, fakeType),
               QStringLiteral("Unable to open file"));

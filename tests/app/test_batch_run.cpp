@@ -145,11 +145,17 @@ TEST_F(BatchRun, RefusedCommandLinesAndFailedRuns) {
 }
 
 TEST_F(BatchRun, NoWindowInThisBuild) {
-    for (const QStringList& args : {QStringList{}, QStringList{"run.xml"}, QStringList{"-psn_0_1"}}) {
+    // The window is chosen by no argument, or by one that merely contains ".xml" or "-psn".
+    for (const QStringList& args : {QStringList{}, QStringList{"run.xml"}, QStringList{"-psn_0_1"},
+                                    QStringList{"a.xml.cef"}, QStringList{"x-psn.xml"}}) {
         const Outcome o = runExe(args);
         EXPECT_EQ(o.exitCode, 1);
-        EXPECT_TRUE(o.err.startsWith(QStringLiteral("ERROR: this build has no window")));
+        EXPECT_TRUE(o.err.startsWith(QStringLiteral("ERROR: this build has no window"))) << args.join(' ').toStdString();
     }
+    // Two settings-file names are a batch run.
+    const Outcome o = runExe({"a.xml", "b.xml"});
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.err, QStringLiteral("ERROR: \"a.xml\" is neither an option nor a data file of an accepted type\n"));
 }
 
 TEST_F(BatchRun, OutputNamingAnInputIsRefusedAndTheInputKept) {
