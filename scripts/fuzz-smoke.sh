@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 secs=${FUZZ_SECONDS:-20}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVZ_FUZZ=ON -DVZ_TESTS=OFF -DVZ_BENCH=OFF >/dev/null
-targets=$(cmake --build build-fuzz --target help | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\):.*/\1/p')
+targets=$(cmake --build build-fuzz --target help | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\):.*/\1/p' \
+  | grep -v '_autogen' || true)
 [ -n "$targets" ] || { echo "no fuzz targets"; exit 0; }
 cmake --build build-fuzz -j "$(nproc)" --target $targets
 for t in $targets; do
