@@ -553,11 +553,12 @@ int VodozIrizora::run_calc(int /*guiOrNot*/, bool useOrlix1, bool useOrlix2, boo
             if (useOrlix2) readSingleSensor(o2, modeSensor2);
             if (!deltasRead) fatalError = true;  // no defined spin start, end or deltas
 
+            // A sensor that no file describes goes in with fourth dimension 0.
             auto orlixSpin = std::make_unique<OrlixData>(
                 tiru.used, kova.used, tiru.used ? tiru.energyTableSize : -1,
                 kova.used ? kova.energyTableSize : -1, tiru.size[0], tiru.size[1], tiru.size[2],
-                tiru.realBin, tiru.levels[1], tiru.levels[0], tiru.datasetId, kova.size[0],
-                kova.size[1], kova.size[2], kova.realBin, kova.levels[1], kova.levels[0],
+                tiru.used ? tiru.realBin : 0, tiru.levels[1], tiru.levels[0], tiru.datasetId, kova.size[0],
+                kova.size[1], kova.size[2], kova.used ? kova.realBin : 0, kova.levels[1], kova.levels[0],
                 kova.datasetId);
             orlixSpin->padTimingMaster = padTimingMaster;
             // A record that does not fit a spin record's capacity is not computed.
@@ -765,7 +766,7 @@ int VodozIrizora::run_calc(int /*guiOrNot*/, bool useOrlix1, bool useOrlix2, boo
                         fatalError = true;
                         break;
                     }
-                    generateDateTime(ref.timeDate, deltaLower, deltaUpper, static_cast<int>(s.spos),
+                    generateDateTime(ref.timeDate, deltaLower, deltaUpper, truncToInt(s.spos, 0),
                                      aziBins[i_int], aziBinsLower[i_int], aziBinsUpper[i_int],
                                      &timeDateToWrite, &lowerDeltaToWrite, &upperDeltaToWrite,
                                      padTimingMaster);
