@@ -212,6 +212,11 @@ QString prepareBatch(const QList<QByteArray>& args, BatchSettings& s, FileTypeFu
         if (!err.isEmpty()) return err;
     }
 
+    // Two instrument files give no sensor of their own: without a combination every spin
+    // would be written as fill while the run reports success.
+    if (s.useOrlix1 && s.useOrlix2 && s.iSensorCombination == -1)
+        return QStringLiteral("must specify a sensor combination for two ORLIX data files");
+
     if (s.userSpecifiedOutFile)
         s.userFileOut = s.fileOut;
     else if (s.userFileOut.isEmpty())

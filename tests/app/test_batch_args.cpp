@@ -54,6 +54,7 @@ const RefusedCase kRefused[] = {
     {"tiru1 -c SR2", "must specify a file containing GSE spin-axis angles"},
     {"tiru1 -c BFA", "must specify a file containing GSE spin-axis angles"},
     {"pitch1 -c GSE", "must specify a file containing GSE spin-axis angles"},
+    {"tiru1 kova1", "must specify a sensor combination for two ORLIX data files"},
     {"tiru1 -s", "option -s needs a value"},
     {"tiru1 -o", "option -o needs a value"},
     {"tiru1 -off1", "option -off1 needs a value"},
@@ -320,6 +321,8 @@ TEST_F(SettingsFileRun, Refused) {
         {" <setup sensor=\"tiru\"/>\n", "invalid sensor combination"},
         {" <setup sensor=\"TIRU \"/>\n", "invalid sensor combination"},
         {" <setup coord=\"gse\"/>\n", "invalid coordinate system"},
+        {" <files orlix1=\"/d/t.cef\" orlix2=\"/d/k.cef\"/>\n",
+         "must specify a sensor combination for two ORLIX data files"},
         {" <setup coord=\"GS\xc3\x89\"/>\n", "invalid coordinate system"},
         {" <output out_dir=\"/d\" mom_filename=\"t.cef\"/>\n", "the output file \"/d/t.cef\" is one of the input files"},
     };

@@ -160,7 +160,7 @@ TEST_F(BatchRun, NoWindowInThisBuild) {
 
 TEST_F(BatchRun, OutputNamingAnInputIsRefusedAndTheInputKept) {
     const QByteArray before = readAll(gen.kova);
-    const Outcome o = runExe({gen.tiru, gen.kova, "-o", gen.kova});
+    const Outcome o = runExe({gen.tiru, gen.kova, "-s", "TL1L2B", "-o", gen.kova});
     EXPECT_EQ(o.exitCode, 1);
     EXPECT_TRUE(o.err.contains(QStringLiteral("is one of the input files")));
     EXPECT_EQ(readAll(gen.kova), before);
@@ -172,7 +172,7 @@ TEST_F(BatchRun, NoMomentsAtAllPrintsTheCountThenTheError) {
     c.kovaOffsetSeconds = 1.5;
     vzgen::Output g;
     ASSERT_EQ(vzgen::generate(c, d.path(), &g), QString());
-    const Outcome o = runExe({g.tiru, g.kova, "-o", d.filePath("m.cef")});
+    const Outcome o = runExe({g.tiru, g.kova, "-s", "TL1L2B", "-o", d.filePath("m.cef")});
     EXPECT_EQ(o.exitCode, 1);
     EXPECT_EQ(o.out, QStringLiteral("Done, written 0 records to the output file.\n"));
     EXPECT_EQ(o.err, QStringLiteral("ERROR: Unable to calculate any moments\n"));
