@@ -180,6 +180,9 @@ bool OrlixData::sensorFits(int sensor) const
     const int size = tiru ? actualArraySizeTIRU : actualArraySizeKOVA;
     const auto& store = tiru ? dataStoreTIRU : dataStoreKOVA;
     const auto& e = tiru ? energyTIRU : energyKOVA;
+    const auto& eLow = tiru ? energyLowTIRU : energyLowKOVA;
+    const auto& eHigh = tiru ? energyHighTIRU : energyHighKOVA;
+    const auto& levels = tiru ? energyUsedTIRU : energyUsedKOVA;
     const auto& pot = tiru ? potentialTIRU : potentialKOVA;
     if (d.numA < 0 || d.numA > kMaxAzimuthBins || d.numP < 0 || d.numP > kMaxPolarBins)
         return false;
@@ -189,6 +192,7 @@ bool OrlixData::sensorFits(int sensor) const
         return false;
     return store.size() == static_cast<std::size_t>(kDataStoreSize)
         && e.size() == static_cast<std::size_t>(size)
+        && eLow.size() == e.size() && eHigh.size() == e.size() && levels.size() == e.size()
         && pot.size() == static_cast<std::size_t>(d.numA);
 }
 

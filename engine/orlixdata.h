@@ -59,7 +59,8 @@ public:
 
     // True when every sensor whose using flag is set fits the record's capacity (at most 64
     // azimuth and 13 polar bins, numA*numP*actualArraySize samples within the data store, numE
-    // within the energy tables, no negative dimension) and has its arrays.
+    // within the energy tables, no negative dimension) and has its arrays, each of its energy
+    // tables still holding actualArraySize entries and its potentials numA.
     bool fitsCapacity() const;
 
     // ---- integration (raw sums in SI) -----------------------------------------------------

@@ -399,12 +399,14 @@ TEST(Capacity, OversizedRecordsAreRefusedWithFillMoments)
     struct Case {
         const char* what;
         int numA, numP, numE, tableSize;
+        int widthTableSize = -1;  // -1: as long as the energy table
     } cases[] = {
         {"65 azimuth bins", 65, 2, 10, 10},
         {"14 polar bins", 4, 14, 10, 10},
         {"more samples than the store", 64, 13, 60, 60},
         {"more energies than the tables", 4, 2, 12, 10},
         {"negative dimension", -4, 2, 10, 10},
+        {"width table shorter than the energy table", 4, 2, 10, 10, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -417,7 +419,8 @@ TEST(Capacity, OversizedRecordsAreRefusedWithFillMoments)
         spin->energyHighTIRU = t.upper;
         spin->energyTIRU.resize(static_cast<std::size_t>(c.tableSize), 1.0f);
         spin->energyLowTIRU.resize(static_cast<std::size_t>(c.tableSize), 0.5f);
-        spin->energyHighTIRU.resize(static_cast<std::size_t>(c.tableSize), 0.5f);
+        spin->energyHighTIRU.resize(
+            static_cast<std::size_t>(c.widthTableSize < 0 ? c.tableSize : c.widthTableSize), 0.5f);
         spin->sweepModeTIRU = 1;
         spin->dataOriginTIRU = 0;
         std::fill(spin->dataStoreTIRU.begin(), spin->dataStoreTIRU.end(), 1.0f);
