@@ -437,6 +437,17 @@ TEST(Integration, TwoSecondOverlapMode)
         EXPECT_NEAR(spin->sm_nu[1], 0.0, 1e-6 * spin->sm_n);
         EXPECT_EQ(spin->integrate(12, 0, 4), -100);  // beyond both sensors' azimuth bins
     }
+    {
+        // One sensor alone cannot be checked against the other: refused, nothing read.
+        auto tiruOnly = makeSpin(&t, nullptr);
+        fillAll(*tiruOnly, 0, 1e6f);
+        EXPECT_EQ(tiruOnly->integrate(12, 0, 1), -100);
+        EXPECT_EQ(tiruOnly->sm_n, 0.0);
+        auto kovaOnly = makeSpin(nullptr, &k);
+        fillAll(*kovaOnly, 1, 1e6f);
+        EXPECT_EQ(kovaOnly->integrate(12, 0, 1), -100);
+        EXPECT_EQ(kovaOnly->sm_n, 0.0);
+    }
 }
 
 // The per-azimuth tables of speed integrals must give the very sums of the plain per-sample
