@@ -65,15 +65,20 @@ protected:
         c.writePitch = true;
         c.writeTiru = c.writeKova = false;
         ASSERT_EQ(vzgen::generate(c, d + "/pitch", &pitch), QString());
+        c.writePitch = false;
+        c.writeTiru = c.writeKova = true;
+        c.start = QStringLiteral("2004-01-02T12:00:00.000Z");
+        QDir().mkpath(d + "/later");
+        ASSERT_EQ(vzgen::generate(c, d + "/later", &later), QString());
     }
     static void TearDownTestSuite() { delete dir; }
     static QString path(const char* name) { return dir->filePath(QString::fromLatin1(name)); }
 
     static QTemporaryDir* dir;
-    static vzgen::Output sc1, sc2, pitch;
+    static vzgen::Output sc1, sc2, pitch, later;
 };
 QTemporaryDir* DriverChecks::dir = nullptr;
-vzgen::Output DriverChecks::sc1, DriverChecks::sc2, DriverChecks::pitch;
+vzgen::Output DriverChecks::sc1, DriverChecks::sc2, DriverChecks::pitch, DriverChecks::later;
 
 struct CheckCase {
     const char* what;
@@ -115,6 +120,11 @@ TEST_F(DriverChecks, EachFailingInputGivesItsCodeAndWritesNothing) {
         {"spin-axis file of another kind", -5, "Not a valid AUX GSE spin-axis angle file", [&](Inputs& in, RunSettings&) { in.aux = a.potential; }},
         {"two TIRU files", -6, "Invalid combination of ORLIX data files",
          [&](Inputs& in, RunSettings&) { in.orlix2 = edited(a.tiru, path("tiru2.cef"), "generated", "copy"); }},
+        {"two TIRU files and a potential file that cannot be opened", -19, "Failed to open spacecraft potential file",
+         [&](Inputs& in, RunSettings&) {
+             in.orlix2 = edited(a.tiru, path("tiru2.cef"), "generated", "copy");
+             in.potential = path("none.cef");
+         }},
         {"instrument files of two spacecraft", -23, "The two ORLIX files are not for the same spacecraft", [](Inputs& in, RunSettings&) { in.orlix2 = sc2.kova; }},
         {"spin-axis file of another spacecraft", -26, "The AUX GSE spin axis file is not for the correct spacecraft",
          [&](Inputs& in, RunSettings&) {
@@ -170,6 +180,18 @@ TEST_F(DriverChecks, AcceptedCombinationsOfInputs) {
         // The potential file's spacecraft is not compared.
         {"potential file of another spacecraft", {sc1.tiru, sc1.kova, sc2.potential, sc1.aux, {}}, 2, 2},
         {"spin-axis file with only the second instrument file", {{}, sc1.kova, {}, sc1.aux, {}}, 0, -1},
+        // "CL_SP_AUX" names no spacecraft: it takes the first instrument file's.
+        {"spin-axis file CL_SP_AUX with spacecraft 2", {sc2.tiru, sc2.kova, {}, sc2.aux, sc2.field}, 2, 2},
+        {"potential file known by its logical source",
+         {sc1.tiru, sc1.kova,
+          edited(sc1.potential, path("C1_logical_source.cef"),
+                 "START_META     = DATASET_ID\n   ENTRY       = \"C1_CP_EFW_L3_P\"",
+                 "START_META     = LOGICAL_SOURCE\n   ENTRY       = \"C1_CP_EFW_L3_P\"\n"
+                 "END_META       = LOGICAL_SOURCE\nSTART_META     = DATASET_ID\n   ENTRY       = \"\""),
+          sc1.aux, {}},
+         2, 2},
+        // Optional files are not required to overlap the instrument files in time.
+        {"optional files of another day", {sc1.tiru, sc1.kova, later.potential, later.aux, later.field}, 2, 2},
     };
     for (const C& c : cases) {
         SCOPED_TRACE(c.what);

@@ -91,7 +91,8 @@ void setRecords(const QString& path, const QList<QByteArray>& records) {
 
 using Filters = std::array<bool, 5>;  // quality, EFW, WHI, count statistics, datastream
 
-RunResult runWith(const Inputs& in, const RunSettings& s, const Filters& f, const QString& out) {
+RunResult runWith(const Inputs& in, const RunSettings& s, const Filters& f, const QString& out,
+                  bool guiOnOff = true) {
     VodozIrizora driver;
     RunResult r;
     QObject::connect(&driver, &VodozIrizora::progress, [&r](int p) { r.progress.push_back(p); });
@@ -105,7 +106,7 @@ RunResult runWith(const Inputs& in, const RunSettings& s, const Filters& f, cons
                                s.wml, sPML(), s.offset1, s.offset2, s.offset2units, s.energyStatus,
                                s.energyScpType, s.energyType, s.energyLow, s.energyHigh, s.polarStatus,
                                s.polarLow, s.polarHigh, f[0], f[1], f[2], f[3], f[4], o.constData(),
-                               &r.records, true);
+                               &r.records, guiOnOff);
     return r;
 }
 
@@ -366,6 +367,64 @@ TEST(DriverLoopColumns, SwitchesAndCombinationsWithoutEnergyRegions) {
             EXPECT_EQ(asInt(row, "Mode_Sensor"), 2);
         }
     }
+}
+
+// The header's time span is the union of the two instrument files' spans, texts unchanged.
+TEST(DriverHeader, TimeSpanOfTwoInstrumentFiles) {
+    QTemporaryDir dir;
+    const vzgen::Output g = generated(dir, 2);
+    const QByteArray original = "2004-01-01T11:59:56.000Z/2004-01-01T12:00:12.000Z";
+    const QByteArray early = "2004-01-01T09:30:00.000Z/2004-01-01T10:30:00.000Z";
+    const QByteArray late = "2004-01-01T10:00:00.000Z/2004-01-01T11:00:00.000Z";
+    const QByteArray tiruText = readAll(g.tiru), kovaText = readAll(g.kova);
+    ASSERT_TRUE(tiruText.contains(original));
+    for (const bool tiruEarly : {true, false}) {
+        SCOPED_TRACE(tiruEarly);
+        writeAll(g.tiru, QByteArray(tiruText).replace(original, tiruEarly ? early : late));
+        writeAll(g.kova, QByteArray(kovaText).replace(original, tiruEarly ? late : early));
+        RunSettings s;
+        s.sensorCombination = 2;
+        const QString out = dir.filePath("m.cef");
+        ASSERT_EQ(runWith({g.tiru, g.kova, {}, {}, {}}, s, {}, out).status, 100);
+        EXPECT_TRUE(readAll(out).contains("ENTRY = 2004-01-01T09:30:00.000Z/2004-01-01T11:00:00.000Z"));
+    }
+}
+
+// Combination -1 with a single file runs as that file's sensor, header included; a batch run
+// ends with its closing line on standard output, also when no record was written.
+TEST(DriverHeader, CombinationFromTheSingleFileAndClosingLine) {
+    QTemporaryDir dir;
+    const vzgen::Output g = generated(dir, 3);
+    const QString out = dir.filePath("m.cef");
+    const auto headerOf = [&](int combination) {
+        RunSettings s;
+        s.sensorCombination = combination;
+        EXPECT_EQ(runWith({g.kova, {}, {}, {}, {}}, s, {}, out).status, 100);
+        QByteArray text = readAll(out);
+        text.truncate(text.indexOf("DATA_UNTIL"));
+        const qsizetype date = text.indexOf("GENERATION_DATE");
+        return text.left(date) + text.mid(text.indexOf("END_META", date));
+    };
+    const QByteArray asKova = headerOf(1);
+    EXPECT_TRUE(asKova.contains("KOVA"));
+    EXPECT_EQ(headerOf(-1), asKova);
+
+    testing::internal::CaptureStdout();
+    const RunResult r = runWith({g.kova, {}, {}, {}, {}}, RunSettings(), {}, out, false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Done, written 3 records to the output file.\n");
+    EXPECT_EQ(r.status, 100);
+
+    // KOVA records shifted by 1.5 s never pair with the TIRU records.
+    QByteArray kova = readAll(g.kova);
+    kova.replace(":00.000Z,", ":01.500Z,").replace(":04.000Z,", ":05.500Z,").replace(":08.000Z,", ":09.500Z,");
+    writeAll(g.kova, kova);
+    RunSettings both;
+    both.sensorCombination = 2;
+    testing::internal::CaptureStdout();
+    const RunResult none = runWith({g.tiru, g.kova, {}, {}, {}}, both, {}, out, false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Done, written 0 records to the output file.\n");
+    EXPECT_EQ(none.status, -22);
+    EXPECT_EQ(none.records, 0);
 }
 
 }  // namespace
