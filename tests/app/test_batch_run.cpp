@@ -49,6 +49,16 @@ std::vector<double> column(const QString& path, const QString& name) {
     return out;
 }
 
+// The entry of one metadata block of a moments file's header, quotes removed; empty when absent.
+QString metaEntry(const QString& path, const QString& name) {
+    const QString text = QString::fromUtf8(readAll(path));
+    const qsizetype start = text.indexOf(QStringLiteral("START_META = ") + name + QLatin1Char('\n'));
+    if (start < 0) return {};
+    const qsizetype entry = text.indexOf(QStringLiteral("ENTRY ="), start);
+    const qsizetype end = text.indexOf(QLatin1Char('\n'), entry);
+    return text.mid(entry + 7, end - entry - 7).trimmed().remove(QLatin1Char('"'));
+}
+
 class BatchRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -258,6 +268,41 @@ TEST_F(BatchRun, CutOffSettingsFileRunsWithWhatCameBefore) {
     EXPECT_TRUE(QFile::exists(out));
     EXPECT_TRUE(column(out, QStringLiteral("Data_Density")).empty());
     EXPECT_EQ(o.out, QStringLiteral("Done, written 3 records to the output file.\n"));
+}
+
+TEST_F(BatchRun, SettingsReachTheEngine) {
+    // What the moments file's header records of the offsets and restrictions, from the command
+    // line and from a settings file with a value of its own in every slot.
+    struct C {
+        QStringList args;  // empty: the settings file below
+        QStringList entries;
+    };
+    const QString out = dir->filePath(QStringLiteral("handover.cef"));
+    const QString xml = settingsFile(
+        filesElement() + " <setup sensor=\"TL1L2B\" coord=\"GSE\"/>\n"
+        " <pot_corr offset1=\"1.5\" offset2=\"2\" units=\"1\" onoff=\"1\"/>\n"
+        " <output out_dir=\"\" mom_filename=\"" + esc(out) + "\"/>\n <includes n=\"1\"/>\n"
+        " <res_int_en state=\"1\" scp_type=\"1\" type=\"0\" low=\"10.5\" high=\"2000\"/>\n"
+        " <res_int_pl state=\"1\" low=\"2\" high=\"9\"/>\n");
+    const QStringList names = {"SC_POTENTIAL_CORRECTION", "SC_POTENTIAL_OFFSET",
+                               "SC_POTENTIAL_LOW_ENERGY_CUTOFF_OFFSET", "RESTR_ENERGY_INT",
+                               "RESTR_ENERGY_EN_SCP", "RESTR_ENERGY_TYPE", "RESTR_ENERGY_LOW",
+                               "RESTR_ENERGY_HIGH", "RESTR_POLAR_INT", "RESTR_POLAR_LOW", "RESTR_POLAR_HIGH"};
+    const C cases[] = {
+        {{gen.tiru, gen.potential, "-off1", "-0.5", "-off2", "3", "bins", "-o", out},
+         {"ON", "-0.5 eV", "3 bins", "OFF", "", "", "", "", "OFF", "", ""}},
+        {{gen.tiru, "-off1", "2", "-o", out}, {"OFF", "", "", "OFF", "", "", "", "", "OFF", "", ""}},
+        {{"-run", xml},
+         {"ON", "1.5 eV", "2 eV", "ON", "POTENTIAL_CORRECTED", "NORMAL", "10.5 eV", "2000 eV", "ON",
+          "2 (bin number)", "9 (bin number)"}},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QFile::remove(out);
+        const Outcome o = runExe(c.args);
+        ASSERT_EQ(o.exitCode, 0) << o.err.toStdString();
+        for (int i = 0; i < names.size(); ++i) EXPECT_EQ(metaEntry(out, names[i]), c.entries[i]) << names[i].toStdString();
+    }
 }
 
 TEST_F(BatchRun, SettingsFileErrors) {
