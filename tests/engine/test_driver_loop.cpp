@@ -427,4 +427,54 @@ TEST(DriverHeader, CombinationFromTheSingleFileAndClosingLine) {
     EXPECT_EQ(none.records, 0);
 }
 
+TEST(DriverLoopPairing, TheLoopStopsWithTheShorterFile) {
+    QTemporaryDir dir;
+    const vzgen::Output g = generated(dir, 4);
+    for (const bool kovaShort : {true, false}) {
+        SCOPED_TRACE(kovaShort);
+        const QString shortened = kovaShort ? g.kova : g.tiru;
+        const QByteArray before = readAll(shortened);
+        setRecords(shortened, splitCef(shortened).records.mid(0, 2));
+        RunSettings s;
+        s.sensorCombination = 2;
+        const QString out = dir.filePath("m.cef");
+        const RunResult r = runWith({g.tiru, g.kova, {}, {}, {}}, s, {}, out);
+        EXPECT_EQ(r.status, 100);
+        EXPECT_EQ(r.records, 2);
+        EXPECT_EQ(r.progress.size(), 2u) << "one progress value per pass";
+        writeAll(shortened, before);
+    }
+}
+
+// One spin from 11:59:58 to 12:00:02 with samples 0 V at 11:59:58.1 and -8 V at 12:00:00.1: the
+// bins holding a sample take it, the bins between lie on the line joining them, the bins after
+// the last sample are fill. TIRU has 16 bins (average of nine valid bins -36.7 / 9), KOVA 8 (five
+// valid bins, -21.8 / 5); the record carries the negated TIRU average when TIRU is there.
+TEST(DriverLoopPotential, SpinAverageOfEachSensorsBins) {
+    QTemporaryDir dir;
+    vzgen::Config c = smallConfig();
+    c.spins = 1;
+    c.kova.numA = 8;
+    vzgen::Output g;
+    ASSERT_EQ(vzgen::generate(c, dir.path(), &g), QString());
+    setRecords(g.potential, {"2004-01-01T11:59:58.100Z, 0 $", "2004-01-01T12:00:00.100Z, -8 $"});
+    struct C { const char* what; Inputs in; int combination; double expected; };
+    const C cases[] = {
+        {"TIRU and KOVA", {g.tiru, g.kova, g.potential, {}, {}}, 2, 36.7 / 9.0},
+        {"KOVA alone", {g.kova, {}, g.potential, {}, {}}, -1, 21.8 / 5.0},
+        {"TIRU alone", {g.tiru, {}, g.potential, {}, {}}, -1, 36.7 / 9.0},
+    };
+    for (const C& k : cases) {
+        SCOPED_TRACE(k.what);
+        RunSettings s;
+        s.sensorCombination = k.combination;
+        s.usePotential = true;
+        const QString out = dir.filePath("m.cef");
+        ASSERT_EQ(runWith(k.in, s, {}, out).status, 100);
+        const std::vector<Row> rows = readMoments(out);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_NEAR(rows[0].get("Data_Potential"), k.expected, 1e-4);
+    }
+}
+
 }  // namespace
