@@ -172,6 +172,21 @@ TEST_F(DriverChecks, OutputThatCannotBeWrittenOrIsAnInput) {
     EXPECT_EQ(run({empty, {}, {}, {}, {}}, s, empty).status, -11);
 }
 
+TEST_F(DriverChecks, PathsOfAnyLengthAndCharacters) {
+    const QString folder = dir->filePath(QString::fromUtf8("p\u00e4th with blanks ") + QString(200, QLatin1Char('x')) +
+                                          QLatin1Char('/') + QString(200, QLatin1Char('y')));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString input = folder + QString::fromUtf8("/TIRU \u00f6 \u65e5.cef");
+    ASSERT_TRUE(QFile::copy(sc1.tiru, input));
+    const QString out = folder + QString::fromUtf8("/m\u00f6ments \u65e5.cef");
+    ASSERT_GT(QFile::encodeName(out).size(), 400);
+    const RunResult r = run({input, {}, {}, {}, {}}, RunSettings(), out);
+    EXPECT_EQ(r.status, 100);
+    EXPECT_EQ(static_cast<int>(readMoments(out).size()), r.records);
+    EXPECT_TRUE(readAll(out).contains(QFile::encodeName(input).mid(QFile::encodeName(folder).size() + 1)))
+        << "the input file's name in the header";
+}
+
 TEST_F(DriverChecks, AcceptedCombinationsOfInputs) {
     struct C { const char* what; Inputs in; int frame; int combination; };
     const C cases[] = {
