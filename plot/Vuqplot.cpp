@@ -420,17 +420,24 @@ QString VuqPlot::richTextMarkup(const QString& text, int process)
     if (process == 2) {
         // Each pass replaces exactly one caret, so the loop ends; an opening
         // brace without its closing brace leaves the rest of the text as it is.
-        for (qsizetype i = t.indexOf(QLatin1Char('^')); i >= 0; i = t.indexOf(QLatin1Char('^'))) {
+        // Nothing before the caret just replaced holds a caret, so the search
+        // for the next one resumes there.
+        for (qsizetype i = t.indexOf(QLatin1Char('^')); i >= 0; i = t.indexOf(QLatin1Char('^'), i)) {
+            // The tags go around the characters in place: the closing tag
+            // first, so that the caret's position stays valid.
+            static const QString open = QStringLiteral("<sup>");
+            static const QString close = QStringLiteral("</sup>");
             const QChar next = i + 1 < t.size() ? t.at(i + 1) : QChar();
             if (next == QLatin1Char('{')) {
-                const qsizetype close = t.indexOf(QLatin1Char('}'), i + 2);
-                if (close < 0)
+                const qsizetype brace = t.indexOf(QLatin1Char('}'), i + 2);
+                if (brace < 0)
                     break;
-                const QString inner = t.mid(i + 2, close - i - 2);
-                t.replace(i, close - i + 1, QStringLiteral("<sup>") + inner + QStringLiteral("</sup>"));
+                t.replace(brace, 1, close);
+                t.replace(i, 2, open);
             } else {
-                const QString inner = t.mid(i + 1, next == QLatin1Char('-') ? 2 : 1);
-                t.replace(i, 1 + inner.size(), QStringLiteral("<sup>") + inner + QStringLiteral("</sup>"));
+                const qsizetype end = std::min(t.size(), i + 1 + (next == QLatin1Char('-') ? 2 : 1));
+                t.insert(end, close);
+                t.replace(i, 1, open);
             }
         }
     }
@@ -699,8 +706,9 @@ QString VuqPlot::formatTickLabel(double value, bool exponentForm, bool minorLog)
 {
     if (exponentForm)
         return QStringLiteral("%1").arg(value, 0, 'e', minorLog ? 3 : 0);
-    // Six significant digits, so that rounding noise of the tick positions
-    // (0.30000000000000004) does not reach the label.
+    // Qt's default precision for 'g' (-1) is six significant digits; written
+    // out so that rounding noise of the tick positions (0.30000000000000004)
+    // visibly stays out of the label.
     return QStringLiteral("%1").arg(value, 0, 'g', 6);
 }
 
