@@ -192,6 +192,31 @@ TEST(DriverLoopStatus, EachFilterFillsOnlyTheSpinsFlaggedByItsOwnStatus) {
     }
 }
 
+// Status values are truncated toward zero; values beyond the int range keep their sign.
+TEST(DriverLoopStatus, FloatStatusValuesTruncatedTowardZero) {
+    QTemporaryDir dir;
+    const vzgen::Output g = generated(dir, 4);
+    QByteArray text = readAll(g.tiru);
+    ASSERT_TRUE(text.contains("VALUE_TYPE      = INT\n  FIELDNAM        = \"Status_Quality\""));
+    text.replace("VALUE_TYPE      = INT\n  FIELDNAM        = \"Status_Quality\"",
+                 "VALUE_TYPE      = FLOAT\n  FIELDNAM        = \"Status_Quality\"");
+    writeAll(g.tiru, text);
+    struct C { const char* value; int column; bool filled; };
+    const C cases[] = {{"1.9", 1, true}, {"-0.9", 0, false}, {"1e30", 2147483647, true}, {"-1e30", -2147483647 - 1, false}};
+    for (int k = 0; k < 4; ++k) setValue(g.tiru, k, "Status_Quality__", 0, cases[k].value);
+    RunSettings s;
+    s.sensorCombination = 2;
+    const QString out = dir.filePath("m.cef");
+    ASSERT_EQ(runWith({g.tiru, g.kova, {}, {}, {}}, s, {true, false, false, false, false}, out).status, 100);
+    const std::vector<Row> rows = readMoments(out);
+    ASSERT_EQ(rows.size(), 4u);
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(cases[k].value);
+        EXPECT_EQ(rows[static_cast<std::size_t>(k)].get("Status_Quality_TIRU"), cases[k].column);
+        EXPECT_EQ(isFill(rows[static_cast<std::size_t>(k)].get("Data_Density")), cases[k].filled);
+    }
+}
+
 TEST(DriverLoopProgress, TruncatedTowardZeroAndNotClamped) {
     QTemporaryDir dir;
     vzgen::Config c = smallConfig();
