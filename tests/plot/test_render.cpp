@@ -484,6 +484,39 @@ TEST(PlotRender, LineStyles)
     }
 }
 
+// Curves use the curve width; frames and legend samples the plot line width.
+TEST(PlotRender, PenWidths)
+{
+    struct Case { int curve, frame; };
+    const Case cases[] = {{1, 3}, {3, 1}, {2, 2}};
+    auto thickness = [](const QImage& img, int x, int yFrom, int yTo) {
+        int n = 0;
+        for (int y = yFrom; y <= yTo; ++y)
+            if (!isWhite(img.pixel(x, y)))
+                ++n;
+        return n;
+    };
+    for (const Case& c : cases) {
+        auto e = page();
+        e->setCurveLineWidth(c.curve);
+        e->setPlotLineWidth(c.frame);
+        e->setLegendLocation(1);
+        e->setPlotAxisLimits(0, 0, 0, 10, 0, 10);
+        e->drawFrame(0, 0, true);
+        const double x[] = {1, 9};
+        const double y[] = {5, 5};
+        e->drawCurve(0, 0, Qt::red, 2, x, y, QString(), 0);
+        e->showLegend(0, 0, 0, 0);
+        const QImage& img = *e->plot;
+        const Area a = area(*e, 0);
+        SCOPED_TRACE(testing::Message() << "curve " << c.curve << " frame " << c.frame);
+        const int row = int(at(*e, 0, 5, 5).y());
+        EXPECT_EQ(thickness(img, int(at(*e, 0, 5, 5).x()), row - 6, row + 6), c.curve);
+        EXPECT_EQ(thickness(img, int(a.x0 + 25), int(a.y0) + 4, int(a.y0) + 20), c.frame);  // legend sample
+        EXPECT_EQ(thickness(img, int(a.x0 + a.w / 2), int(a.y0) - 6, int(a.y0) + 6), c.frame);  // top frame
+    }
+}
+
 TEST(PlotRender, HorizontalLine)
 {
     struct Case { double value; bool drawn; };
@@ -567,6 +600,13 @@ TEST(PlotRender, ColourBarColoursTicksAndLabels)
     EXPECT_GT(inkIn(img, QRect(int(bR) + 3, int(row(1)) - 3, 40, 6)), 0);
     EXPECT_GT(inkIn(img, QRect(int(bR) + 3, int(row(1e5)) - 3, 40, 6)), 0);
     EXPECT_FALSE(anyNear(img, bR - 6, row(1e5) + 3, isBlack));
+    // The bar's outline: 20 pixels right of the panel, 18 wide.
+    const double midRow = a.y0 + a.h / 2;
+    EXPECT_TRUE(anyNear(img, bx, midRow, isBlack));
+    EXPECT_TRUE(anyNear(img, bR, midRow, isBlack));
+    EXPECT_TRUE(whiteAround(img, bx - 3, midRow, 1));
+    EXPECT_TRUE(anyNear(img, mid, a.y0, isBlack));
+    EXPECT_TRUE(anyNear(img, mid, a.y0 + a.h, isBlack));
     // The label stands between the panel and the bar.
     EXPECT_GT(inkIn(img, QRect(int(a.x0 + a.w) + 3, int(a.y0 + a.h / 2) - 40, 14, 80)), 0);
 }
@@ -662,6 +702,12 @@ TEST(PlotRender, SpectrogramCells)
             // Edges of the cell to one pixel.
             EXPECT_TRUE(anyNear(*e->plot, a.x0 + 10 * a.w / 100, py, isWhite));
             EXPECT_TRUE(anyNear(*e->plot, a.x0 + 20 * a.w / 100, py, isWhite));
+            const double px2 = a.x0 + 15 * a.w / 100;
+            for (double v : {10.0, 100.0}) {  // the energy edges, to one pixel
+                const double edge = a.y0 + a.h - std::log10(v) * a.h / 3;
+                EXPECT_TRUE(anyNear(*e->plot, px2, edge, isWhite)) << v;
+                EXPECT_FALSE(isWhite(e->plot->pixel(int(px2), int(edge) + (v == 10 ? -2 : 2)))) << v;
+            }
         }
     }
 }
