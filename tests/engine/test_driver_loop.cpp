@@ -224,14 +224,22 @@ TEST(DriverLoopProgress, TruncatedTowardZeroAndNotClamped) {
     c.writeKova = c.writePotential = c.writeField = c.writeAux = false;
     vzgen::Output g;
     ASSERT_EQ(vzgen::generate(c, dir.path(), &g), QString());
-    // Records at 0, 4 and 8 s; a span from 0.02 s to 4.02 s gives -0.5, 99.5 and 199.5 %.
-    QByteArray text = readAll(g.tiru);
-    text.replace("2004-01-01T11:59:56.000Z/2004-01-01T12:00:16.000Z",
-                 "2004-01-01T12:00:00.020Z/2004-01-01T12:00:04.020Z");
-    writeAll(g.tiru, text);
-    const RunResult r = runWith({g.tiru, {}, {}, {}, {}}, RunSettings(), {}, dir.filePath("m.cef"));
-    ASSERT_EQ(r.status, 100);
-    EXPECT_EQ(r.progress, (std::vector<int>{0, 99, 199}));
+    const QByteArray text = readAll(g.tiru);
+    struct C { const char* span; std::vector<int> progress; };
+    const C cases[] = {
+        // Records at 0, 4 and 8 s: -0.5, 99.5 and 199.5 %.
+        {"2004-01-01T12:00:00.020Z/2004-01-01T12:00:04.020Z", {0, 99, 199}},
+        {"2004-01-01T12:00:02.010Z/2004-01-01T12:00:06.010Z", {-50, 49, 149}},  // -50.25, 49.75, 149.75
+        // A span of no length reports 0 rather than dividing by zero.
+        {"2004-01-01T12:00:04.000Z/2004-01-01T12:00:04.000Z", {0, 0, 0}},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.span);
+        writeAll(g.tiru, QByteArray(text).replace("2004-01-01T11:59:56.000Z/2004-01-01T12:00:16.000Z", c.span));
+        const RunResult r = runWith({g.tiru, {}, {}, {}, {}}, RunSettings(), {}, dir.filePath("m.cef"));
+        ASSERT_EQ(r.status, 100);
+        EXPECT_EQ(r.progress, c.progress);
+    }
 }
 
 TEST(DriverLoopField, MatchedWithinOneSecondNeverMovedBackAndFillPerComponent) {
