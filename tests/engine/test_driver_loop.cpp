@@ -510,4 +510,65 @@ TEST(DriverLoopPotential, SpinAverageOfEachSensorsBins) {
     }
 }
 
+// Archive files as inputs: generated instrument files placed in time against a real potential
+// file and a real field file.
+QString realFile(const char* name) {
+    return QStringLiteral(VZ_SHARED_DATA_DIR "/real/cef/") + QLatin1String(name);
+}
+
+// The real potential file holds -4.040 V at 12:00:10, -4.242 V at 12:00:14, -4.105 V at 12:00:18
+// and -3.892 V at 12:00:22. Spin 11.1 s to 15.1 s in 16 bins of 0.25 s: bins 0 to 10 on the
+// line from 10 s to 14 s (their mean at 12.475 s: -4.1649875), bin 11 holds the 14 s sample,
+// bins 12 to 15 on the line from 14 s to 18 s (mean at 14.6 s: -4.22145). The next spin, 15.1 s
+// to 19.1 s, likewise: 11 x -4.15723125, -4.105 and 4 x -4.07305. The record holds the negated
+// average.
+TEST(DriverRealInputs, PotentialFromAnArchiveFile) {
+    QTemporaryDir dir;
+    vzgen::Config c = smallConfig();
+    c.start = QStringLiteral("2001-02-01T12:00:13.100Z");
+    c.spins = 2;
+    c.writeKova = c.writePotential = c.writeField = c.writeAux = false;
+    vzgen::Output g;
+    ASSERT_EQ(vzgen::generate(c, dir.path(), &g), QString());
+    RunSettings s;
+    s.usePotential = true;
+    const QString out = dir.filePath("m.cef");
+    ASSERT_EQ(runWith({g.tiru, {}, realFile("C1_CP_EFW_L3_P__20010201_120000_20010201_120100_V110503.cef"), {}, {}},
+                      s, {}, out)
+                  .status,
+              100);
+    const std::vector<Row> rows = readMoments(out);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NEAR(rows[0].get("Data_Potential"), (11 * 4.1649875 + 4.242 + 4 * 4.22145) / 16.0, 1e-5);
+    EXPECT_NEAR(rows[1].get("Data_Potential"), (11 * 4.15723125 + 4.105 + 4 * 4.07305) / 16.0, 1e-5);
+}
+
+// The real field file's records lie 4.01 s apart from 21:16:10.814; spins from 21:16:14.5 meet
+// the second record and the following ones within 1 s, the first one is passed over.
+TEST(DriverRealInputs, FieldFromAnArchiveFile) {
+    QTemporaryDir dir;
+    vzgen::Config c = smallConfig();
+    c.start = QStringLiteral("2001-07-06T21:16:14.500Z");
+    c.spacecraft = 4;
+    c.spins = 4;
+    c.writeKova = c.writePotential = c.writeField = c.writeAux = false;
+    vzgen::Output g;
+    ASSERT_EQ(vzgen::generate(c, dir.path(), &g), QString());
+    const QString out = dir.filePath("m.cef");
+    ASSERT_EQ(runWith({g.tiru, {}, {}, {}, realFile("C4_CP_FGM_SPIN__20010706_211607_20010709_062406_V01.cef")},
+                      RunSettings(), {}, out)
+                  .status,
+              100);
+    const std::vector<Row> rows = readMoments(out);
+    ASSERT_EQ(rows.size(), 4u);
+    const double expected[4][3] = {{-305.330, -516.387, 29.011},
+                                   {-306.086, -516.000, 28.401},
+                                   {-306.568, -515.810, 27.701},
+                                   {-306.862, -515.674, 26.963}};
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(rows[static_cast<std::size_t>(k)].get("Data_MagField", i), expected[k][i], 1e-3)
+                << "spin " << k << " component " << i;
+}
+
 }  // namespace
