@@ -1,5 +1,9 @@
 # vz_add_gtest(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2)
 # One test executable, its cases discovered by CTest when the tests run.
+#
+# Tests that read the real archive files (their sources name VZ_SHARED_DATA_DIR or the CEF test
+# support header) need the shared data folder beside the repository. Without it they are disabled
+# with a warning on a developer's machine; under CI a missing folder is an error.
 function(vz_add_gtest name)
   if(NOT VZ_TESTS)
     return()
@@ -10,6 +14,21 @@ function(vz_add_gtest name)
   target_compile_definitions(${name} PRIVATE
     VZ_SHARED_DATA_DIR="${VZ_SHARED_DATA_DIR}"
     VZ_FIXTURE_DIR="${VZ_FIXTURE_DIR}")
+
+  set(disabled FALSE)
+  if(NOT EXISTS "${VZ_SHARED_DATA_DIR}/real")
+    foreach(src ${T_SOURCES})
+      file(READ "${src}" text)
+      if(text MATCHES "VZ_SHARED_DATA_DIR|test_cef_support\\.h")
+        if(DEFINED ENV{CI})
+          message(FATAL_ERROR "${name} needs the real archive files in ${VZ_SHARED_DATA_DIR}/real")
+        endif()
+        message(WARNING "${name} is disabled: no real archive files in ${VZ_SHARED_DATA_DIR}/real")
+        set(disabled TRUE)
+        break()
+      endif()
+    endforeach()
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600 DISABLED ${disabled})
 endfunction()

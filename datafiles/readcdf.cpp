@@ -399,36 +399,7 @@ QString ReadCdf::getVariableAttr(int i, const QString& name)
     if (i < 0 || i >= numVariables)
         return QString();
     const variableMetaData& m = varMetaData[static_cast<size_t>(i)];
-    static const std::pair<const char*, QString variableMetaData::*> keys[] = {
-        {"UNITS", &variableMetaData::UNITS},
-        {"PARAMETER_TYPE", &variableMetaData::PARAMETER_TYPE},
-        {"LABLAXIS", &variableMetaData::LABLAXIS},
-        {"NAME", &variableMetaData::NAME},
-        {"PROPERTY", &variableMetaData::PROPERTY},
-        {"FILLVAL", &variableMetaData::FILLVAL},
-        {"SCALETYP", &variableMetaData::SCALETYP},
-        {"SCALEMIN", &variableMetaData::SCALEMIN},
-        {"SCALEMAX", &variableMetaData::SCALEMAX},
-        {"VALUE_TYPE", &variableMetaData::VALUE_TYPE},
-        {"LABEL_1", &variableMetaData::LABEL_1},
-        {"LABEL_2", &variableMetaData::LABEL_2},
-        {"DISPLAYTYPE", &variableMetaData::DISPLAYTYPE},
-        {"DEPEND_0", &variableMetaData::DEPEND_0},
-        {"DEPEND_1", &variableMetaData::DEPEND_1},
-        {"DEPEND_2", &variableMetaData::DEPEND_2},
-        {"DEPEND_3", &variableMetaData::DEPEND_3},
-        {"REPRESENTATION_1", &variableMetaData::REPRESENTATION_1},
-        {"DELTA_PLUS", &variableMetaData::DELTA_PLUS},
-        {"DELTA_MINUS", &variableMetaData::DELTA_MINUS},
-        {"SIZES", &variableMetaData::SIZES},
-        {"FIELDNAM", &variableMetaData::FIELDNAME},
-        {"VAR_TYPE", &variableMetaData::VAR_TYPE},
-        {"ENTITY", &variableMetaData::ENTITY},
-    };
-    for (const auto& [key, field] : keys)
-        if (name == QLatin1String(key))
-            return m.*field;
-    return QString();
+    return variableAttribute(m, name, true);
 }
 
 int ReadCdf::readRecord()

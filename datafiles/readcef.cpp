@@ -532,36 +532,7 @@ QString ReadCef::getVariableAttr(int index, const QString& what) const
     if (index < 0 || index >= kMaxVariables)
         return QString();
     const variableMetaData& m = varMetaData[index];
-    struct Key { const char* name; QString variableMetaData::*field; };
-    static const Key keys[] = {
-        {"UNITS", &variableMetaData::UNITS},
-        {"PARAMETER_TYPE", &variableMetaData::PARAMETER_TYPE},
-        {"LABLAXIS", &variableMetaData::LABLAXIS},
-        {"NAME", &variableMetaData::NAME},
-        {"PROPERTY", &variableMetaData::PROPERTY},
-        {"FILLVAL", &variableMetaData::FILLVAL},
-        {"SCALETYP", &variableMetaData::SCALETYP},
-        {"SCALEMIN", &variableMetaData::SCALEMIN},
-        {"SCALEMAX", &variableMetaData::SCALEMAX},
-        {"VALUE_TYPE", &variableMetaData::VALUE_TYPE},
-        {"LABEL_1", &variableMetaData::LABEL_1},
-        {"LABEL_2", &variableMetaData::LABEL_2},
-        {"DISPLAYTYPE", &variableMetaData::DISPLAYTYPE},
-        {"DEPEND_0", &variableMetaData::DEPEND_0},
-        {"DEPEND_1", &variableMetaData::DEPEND_1},
-        {"DEPEND_2", &variableMetaData::DEPEND_2},
-        {"DEPEND_3", &variableMetaData::DEPEND_3},
-        {"REPRESENTATION_1", &variableMetaData::REPRESENTATION_1},
-        {"DELTA_PLUS", &variableMetaData::DELTA_PLUS},
-        {"DELTA_MINUS", &variableMetaData::DELTA_MINUS},
-        {"FIELDNAM", &variableMetaData::FIELDNAME},
-        {"VAR_TYPE", &variableMetaData::VAR_TYPE},
-        {"ENTITY", &variableMetaData::ENTITY},
-    };
-    for (const Key& k : keys)
-        if (what == QLatin1String(k.name))
-            return m.*(k.field);
-    return QString();
+    return variableAttribute(m, what, false);
 }
 
 int ReadCef::getVariableNumber(const QString& name) const

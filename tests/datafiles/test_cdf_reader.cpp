@@ -369,7 +369,7 @@ TEST_F(CdfFiles, MoreVariablesThanMetadataHolds)
 {
     std::vector<b::Var> vars{epochVar({0.0})};
     for (int i = 1; i < 160; ++i)
-        vars.push_back(floatVar("v" + std::to_string(i), {}, 1));
+        vars.push_back(floatVar(std::string("v").append(std::to_string(i)), {}, 1));
     ReadCdf r;
     ASSERT_EQ(load(r, vars, {}), 100);
     EXPECT_EQ(r.getNumVariables(), kMaxVariables);

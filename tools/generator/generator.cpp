@@ -80,7 +80,11 @@ private:
     bool failed_ = false;
 };
 
-std::string q(const QString& s) { return "\"" + s.toStdString() + "\""; }
+std::string q(const QString& s) {
+    std::string quoted(1, '"');
+    quoted.append(s.toStdString()).push_back('"');
+    return quoted;
+}
 
 void meta(CefText& f, const char* name, const std::string& entry) {
     f.line(std::string("START_META     = ") + name);
