@@ -1137,6 +1137,24 @@ QString VuqPlot::formatColourBarLabel(double value)
     return QStringLiteral("%1").arg(value, 0, 'e', 0);
 }
 
+// One cell in the colour of its logarithmic value, clamped to the colour range; the bottom
+// of the range (white) is not painted.
+void VuqPlot::fillCell(double x1, double y1, double x2, double y2, double zLog, double cMin,
+                       double cMax)
+{
+    const double zl = std::min(std::max(zLog, cMin), cMax);
+    const double c = 1.0 - (zl - cMin) / (cMax - cMin);
+    if (c == 1.0)
+        return;
+    const QColor colour = colourBarDefinition(c);
+    QPainter painter(plot.get());
+    QPen pen(colour);
+    pen.setWidth(1);
+    painter.setPen(pen);
+    painter.setBrush(QBrush(colour, Qt::SolidPattern));
+    painter.drawRect(QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized());
+}
+
 void VuqPlot::drawSpectrogramSlice(int iRow, int iCol, double z, double xBegin, double xEnd,
                                    double yBegin, double yEnd, double colourBarMin, double colourBarMax)
 {
@@ -1175,17 +1193,7 @@ void VuqPlot::drawSpectrogramSlice(int iRow, int iCol, double z, double xBegin, 
     if (x1 == x2 || y1 == y2)
         return;
 
-    const double zl = std::min(std::max(zLog, cMin), cMax);
-    const double c = 1.0 - (zl - cMin) / (cMax - cMin);
-    if (c == 1.0)
-        return;
-    const QColor colour = colourBarDefinition(c);
-    QPainter painter(plot.get());
-    QPen pen(colour);
-    pen.setWidth(1);
-    painter.setPen(pen);
-    painter.setBrush(QBrush(colour, Qt::SolidPattern));
-    painter.drawRect(QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized());
+    fillCell(x1, y1, x2, y2, zLog, cMin, cMax);
 }
 
 void VuqPlot::drawColourBox(int iRow, int iCol, double colourBarMin, double colourBarMax, QString label,
@@ -1365,17 +1373,7 @@ void VuqPlot::drawVandrelSlice(int iRow, int iCol, double z, double xBegin, doub
     if (x1 == x2 || y1 == y2)
         return;
 
-    const double zl = std::min(std::max(zLog, cMin), cMax);
-    const double c = 1.0 - (zl - cMin) / (cMax - cMin);
-    if (c == 1.0)
-        return;
-    const QColor colour = colourBarDefinition(c);
-    QPainter painter(plot.get());
-    QPen pen(colour);
-    pen.setWidth(1);
-    painter.setPen(pen);
-    painter.setBrush(QBrush(colour, Qt::SolidPattern));
-    painter.drawRect(QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized());
+    fillCell(x1, y1, x2, y2, zLog, cMin, cMax);
 }
 
 void VuqPlot::drawVandrelEnergyLines(int iRow, int iCol)

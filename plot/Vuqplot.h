@@ -187,6 +187,8 @@ public:
     bool useGUI = false;
 
 private:
+    void fillCell(double x1, double y1, double x2, double y2, double zLog, double cMin,
+                  double cMax);
     struct Panel {
         int idx;
         double x0, y0, w, h;
