@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,7 +69,7 @@ private:
     int status = 0;                 // 0 after a successful open
     int numVariables = 0;
     int maxRecordsZ = -1;
-    int iCurrentDataRecord = -1;
+    int64_t iCurrentDataRecord = -1;  // wide: one step past the last record number cannot overflow
     QString qDATASET_ID;
     QString qLOGICAL_SOURCE;
     QString qDATASET_TITLE;

@@ -133,6 +133,12 @@ TEST_F(CdfFiles, ValueTypeAndFillTextComeFromFillval)
     ReadCdf r;
     ASSERT_EQ(load(r, {floatVar("x", {}, 1)}, {varAttr("FILLVAL", {b::numbers<float>(0, 21, {-1e31f})})}), 100);
     EXPECT_EQ(r.getVariableFill(0), -1e31);
+    // A fill text that is no number reads as 0.0, an absent one ("NULL") too.
+    ReadCdf t;
+    ASSERT_EQ(load(t, {floatVar("x", {}, 1), floatVar("y", {}, 1)}, {varAttr("FILLVAL", {b::text(0, "none")})}), 100);
+    EXPECT_EQ(t.getVariableFill(0), 0.0);
+    EXPECT_EQ(t.getVariableAttr(1, "FILLVAL"), "NULL");
+    EXPECT_EQ(t.getVariableFill(1), 0.0);
 }
 
 TEST_F(CdfFiles, AttributeForms)
@@ -261,6 +267,35 @@ TEST_F(CdfFiles, SteppingAndTimeSpan)
     EXPECT_EQ(none.getTimeBegin(), "");
     EXPECT_EQ(none.getTimeEnd(), "");
     EXPECT_EQ(none.readRecord(), -100);
+}
+
+// The records run to the last record of any zVariable. A record that a variable does not
+// hold is no value (its reads fail), except for a variable that does not vary by record,
+// whose one record serves every record number.
+TEST_F(CdfFiles, RecordsAVariableDoesNotHold)
+{
+    const std::vector<double> t{epochOf(2004, 3, 1, 12, 0, 2, 145), epochOf(2004, 3, 1, 12, 0, 6, 0)};
+    b::Var fixed{"N", 21, 1, {3}, false, 1, b::bytesOf(std::vector<float>{7.f, 8.f, 9.f})};
+    ReadCdf r;
+    ASSERT_EQ(load(r, {epochVar(t), floatVar("B", {3}, 3), fixed}, {}), 100);
+    EXPECT_EQ(r.getTimeBegin(), "2004-03-01T12:00:02.145Z");
+    EXPECT_EQ(r.getTimeEnd(), "") << "the time variable holds no record 2";
+    float values[3];
+    QString text;
+    for (int rec = 0; rec < 3; ++rec) {
+        SCOPED_TRACE(rec);
+        ASSERT_EQ(r.readRecord(), 100);
+        text = "unchanged";
+        EXPECT_EQ(r.getEpochValue(0, &text), rec < 2 ? 100 : -100);
+        if (rec == 2) {
+            EXPECT_EQ(text, "unchanged");
+        }
+        ASSERT_EQ(r.getDataValue(1, values), 100);
+        EXPECT_EQ(values[0], static_cast<float>(rec * 3) + 0.5f);
+        ASSERT_EQ(r.getDataValue(2, values), 100);
+        EXPECT_EQ(std::vector<float>(values, values + 3), (std::vector<float>{7.f, 8.f, 9.f}));
+    }
+    EXPECT_EQ(r.readRecord(), -100);
 }
 
 TEST_F(CdfFiles, IndicesOutsideTheFile)
