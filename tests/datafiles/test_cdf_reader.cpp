@@ -317,8 +317,16 @@ TEST_F(CdfFiles, IndicesOutsideTheFile)
         EXPECT_EQ(r.getVariableSize(i, 0), -1);
         EXPECT_EQ(r.getVariableFill(i), -100.0);
         EXPECT_EQ(r.getDataValue(i, d), -100);
+        float f[3];
+        int n[3];
+        short h[3];
+        EXPECT_EQ(r.getDataValue(i, f), -100);
+        EXPECT_EQ(r.getDataValue(i, n), -100);
+        EXPECT_EQ(r.getDataValue(i, h), -100);
+        EXPECT_EQ(r.getDataValue(i, &s), -100);
         EXPECT_EQ(r.getEpochValue(i, &s), -100);
         EXPECT_EQ(s, "unchanged");
+        EXPECT_EQ(r.getDataValueDelta(i, 1, f), -100);
     }
     EXPECT_EQ(r.getVariableNumber("nothing"), -100);
 }
