@@ -19,7 +19,6 @@ namespace {
 
 constexpr double kCos30 = 0.8660254037844386;
 constexpr double kSunPulseStep = 0.02197265625;  // degrees per unit of the sun-pulse offset
-constexpr float kPotentialFill = -1000000000.0f;
 
 // Buffered text output of one CEF file.
 class CefText {
@@ -236,6 +235,16 @@ QString generate(const Config& c, const QString& dir, Output* out) {
         return id + QStringLiteral("__") + stamp(t0) + QLatin1Char('_') + stamp(t0 + spinMs * c.spins) +
                QStringLiteral("_V00.cef");
     };
+    // Opens the file named after `id` in the output folder and writes its header.
+    const auto startFile = [&](CefText& f, const QString& id, const QString& title,
+                               const QString& observatory, const QString& experiment,
+                               const QString& begin, const QString& end, QString* path) {
+        const QString name = fileNameFor(id);
+        *path = d.filePath(name);
+        if (!f.open(*path)) return false;
+        header(f, name, id, title, observatory, experiment, begin, end);
+        return true;
+    };
 
     // Spin-axis records: centres half a second after each interval start, so that no spin
     // lies near the border of two intervals.
@@ -272,12 +281,10 @@ QString generate(const Config& c, const QString& dir, Output* out) {
     const auto writeSensorFile = [&](bool isTiru, QString* path) -> QString {
         const SensorSetup& s = isTiru ? c.tiru : c.kova;
         const QString id = QStringLiteral("C%1_CP_ORX_CP3DR%2_PSD").arg(scn, isTiru ? "L" : "H");
-        const QString name = fileNameFor(id);
-        *path = d.filePath(name);
         CefText f;
-        if (!f.open(*path)) return QStringLiteral("cannot write ") + *path;
-        header(f, name, id, QStringLiteral("3D phase space density (generated)"), obs,
-               QStringLiteral("ORLIX"), spanBegin, spanEnd);
+        if (!startFile(f, id, QStringLiteral("3D phase space density (generated)"), obs,
+                       QStringLiteral("ORLIX"), spanBegin, spanEnd, path))
+            return QStringLiteral("cannot write ") + *path;
         const vzsample::EnergyTable table = energyTable(c, s);
         const int size = s.numE + 1;
         const QString sizeE = QString::number(size);
@@ -380,12 +387,10 @@ QString generate(const Config& c, const QString& dir, Output* out) {
     // the first half of the polar bins and KOVA the second half at the same energies.
     if (c.writePitch) {
         const QString id = QStringLiteral("C%1_CP_ORX_PITCH_3D_PSD").arg(scn);
-        const QString name = fileNameFor(id);
-        o.pitch = d.filePath(name);
         CefText f;
-        if (!f.open(o.pitch)) return QStringLiteral("cannot write ") + o.pitch;
-        header(f, name, id, QStringLiteral("Pitch-angle distributions (generated)"), obs,
-               QStringLiteral("ORLIX"), spanBegin, spanEnd);
+        if (!startFile(f, id, QStringLiteral("Pitch-angle distributions (generated)"), obs,
+                       QStringLiteral("ORLIX"), spanBegin, spanEnd, &o.pitch))
+            return QStringLiteral("cannot write ") + o.pitch;
         const SensorSetup& s = c.tiru;
         const vzsample::EnergyTable table = energyTable(c, s);
         const int size = s.numE + 1;
@@ -488,12 +493,10 @@ QString generate(const Config& c, const QString& dir, Output* out) {
     // Spacecraft potential: the probe-to-spacecraft potential (-phi), one sample every spin.
     if (c.writePotential) {
         const QString id = QStringLiteral("C%1_CP_EFW_L3_P").arg(scn);
-        const QString name = fileNameFor(id);
-        o.potential = d.filePath(name);
         CefText f;
-        if (!f.open(o.potential)) return QStringLiteral("cannot write ") + o.potential;
-        header(f, name, id, QStringLiteral("Spacecraft potential (4 sec resolution)"), obs,
-               QStringLiteral("EFW"), spanBegin, spanEnd);
+        if (!startFile(f, id, QStringLiteral("Spacecraft potential (4 sec resolution)"), obs,
+                       QStringLiteral("EFW"), spanBegin, spanEnd, &o.potential))
+            return QStringLiteral("cannot write ") + o.potential;
         variable(f, {"time_tags", "ISO_TIME", {}, "", ""}, id);
         variable(f, {"Spacecraft_potential", "FLOAT", "1", "V", "-1000000000.000"}, id);
         beginData(f);
@@ -503,7 +506,6 @@ QString generate(const Config& c, const QString& dir, Output* out) {
             f.num(static_cast<float>(-c.scPotential));
             f.endRecord();
         }
-        (void)kPotentialFill;
         endData(f);
         if (!f.close()) return QStringLiteral("write failed: ") + o.potential;
     }
@@ -511,12 +513,10 @@ QString generate(const Config& c, const QString& dir, Output* out) {
     // Magnetic field in GSE, one record per spin.
     if (c.writeField) {
         const QString id = QStringLiteral("C%1_CP_FGM_SPIN").arg(scn);
-        const QString name = fileNameFor(id);
-        o.field = d.filePath(name);
         CefText f;
-        if (!f.open(o.field)) return QStringLiteral("cannot write ") + o.field;
-        header(f, name, id, QStringLiteral("Magnetic field, spin resolution (generated)"), obs,
-               QStringLiteral("FGM"), spanBegin, spanEnd);
+        if (!startFile(f, id, QStringLiteral("Magnetic field, spin resolution (generated)"), obs,
+                       QStringLiteral("FGM"), spanBegin, spanEnd, &o.field))
+            return QStringLiteral("cannot write ") + o.field;
         variable(f, {"time_tags", "ISO_TIME", {}, "", ""}, id);
         variable(f, {"B_vec_xyz_gse", "FLOAT", "3", "nT", "-1.0E31"}, id);
         beginData(f);
@@ -533,12 +533,10 @@ QString generate(const Config& c, const QString& dir, Output* out) {
     // Spin-axis angles of all four spacecraft.
     if (c.writeAux) {
         const QString id = QStringLiteral("CL_SP_AUX");
-        const QString name = fileNameFor(id);
-        o.aux = d.filePath(name);
         CefText f;
-        if (!f.open(o.aux)) return QStringLiteral("cannot write ") + o.aux;
-        header(f, name, id, QStringLiteral("Auxiliary data (generated)"), QStringLiteral("Cluster"),
-               QStringLiteral("AUX"), aux.front().time, aux.back().time);
+        if (!startFile(f, id, QStringLiteral("Auxiliary data (generated)"), QStringLiteral("Cluster"),
+                       QStringLiteral("AUX"), aux.front().time, aux.back().time, &o.aux))
+            return QStringLiteral("cannot write ") + o.aux;
         variable(f, {"time_tags", "ISO_TIME", {}, "", ""}, id);
         variable(f, {"half_interval", "FLOAT", {}, "s", ""}, id);
         for (int sc = 1; sc <= 4; ++sc) {
