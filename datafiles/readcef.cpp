@@ -193,6 +193,23 @@ void ReadCef::close()
     bufBegin = bufEnd = scanFrom = 0;
 }
 
+// Hands out the buffered line from bufBegin to `end` (without a trailing CR) and moves on to
+// `next`; a line longer than the limit is a read failure.
+ReadCef::LineResult ReadCef::takeLine(char* base, std::size_t end, std::size_t next, char*& line,
+                                      std::size_t& length)
+{
+    line = base + bufBegin;
+    length = end - bufBegin;
+    bufBegin = scanFrom = next;
+    if (length > 0 && line[length - 1] == '\r')
+        --length;
+    if (length > kMaxLineBytes) {
+        readError = true;
+        return LineResult::Error;
+    }
+    return LineResult::Line;
+}
+
 ReadCef::LineResult ReadCef::nextLine(char*& line, std::size_t& length)
 {
     if (readError)
@@ -205,33 +222,13 @@ ReadCef::LineResult ReadCef::nextLine(char*& line, std::size_t& length)
             const void* nl = std::memchr(base + scanFrom, '\n', bufEnd - scanFrom);
             if (nl) {
                 const std::size_t pos = std::size_t(static_cast<const char*>(nl) - base);
-                line = base + bufBegin;
-                length = pos - bufBegin;
-                bufBegin = scanFrom = pos + 1;
-                if (length > 0 && line[length - 1] == '\r')
-                    --length;
-                if (length > kMaxLineBytes) {
-                    readError = true;
-                    return LineResult::Error;
-                }
-                return LineResult::Line;
+                return takeLine(base, pos, pos + 1, line, length);
             }
             scanFrom = bufEnd;
         }
         if (eof) {
-            if (bufBegin < bufEnd) {
-                // The last line of a file without a final line end.
-                line = base + bufBegin;
-                length = bufEnd - bufBegin;
-                bufBegin = scanFrom = bufEnd;
-                if (length > 0 && line[length - 1] == '\r')
-                    --length;
-                if (length > kMaxLineBytes) {
-                    readError = true;
-                    return LineResult::Error;
-                }
-                return LineResult::Line;
-            }
+            if (bufBegin < bufEnd) // the last line of a file without a final line end
+                return takeLine(base, bufEnd, bufEnd, line, length);
             return LineResult::End;
         }
         // Keep the unfinished line at the front and fill the rest.

@@ -83,6 +83,8 @@ private:
     enum class LineResult { Line, End, Error };
 
     LineResult nextLine(char*& line, std::size_t& length);
+    LineResult takeLine(char* base, std::size_t end, std::size_t next, char*& line,
+                        std::size_t& length);
     void headerLine(const QString& line);
     void determinePositionOffsets();
     void appendLineFields(char* line, std::size_t length, int& splitFields, bool& lastHadMarker);
