@@ -1,0 +1,1 @@
+# Input-files tab, settings windows and image windows (target gui_dialogs).

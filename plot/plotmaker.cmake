@@ -1,0 +1,1 @@
+# Moments plot and the calculation worker (target plot_moments).

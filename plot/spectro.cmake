@@ -1,0 +1,1 @@
+# Spectrogram builder and its worker (target plot_spectro).
