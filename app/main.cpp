@@ -1,17 +1,33 @@
 // Program entry: sets the identity under which defaults are stored and chooses between the
 // window application and one batch run.
-#include <QCoreApplication>
+#include <QApplication>
+#include <QStyle>
+#include <QStyleFactory>
 
-#include <cstdio>
 #include <cstring>
 
 #include "batch.h"
+#include "window.h"
 
 namespace {
 bool choosesWindow(int argc, char** argv) {
     if (argc == 1) return true;
     if (argc == 2 && (std::strstr(argv[1], ".xml") || std::strstr(argv[1], "-psn"))) return true;
     return false;
+}
+
+int runWindow(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    defaultFontSize = QApplication::font().pointSize();
+
+    char empty[] = "";
+    char* fileToLoad = (argc == 2 && std::strstr(argv[1], ".xml")) ? argv[1] : empty;
+    Window window(fileToLoad);
+    window.show();
+    window.setMaximumSize(window.minimumWidth(), window.minimumHeight());
+    return QApplication::exec();
 }
 }  // namespace
 
@@ -20,11 +36,6 @@ int main(int argc, char** argv) {
     QCoreApplication::setOrganizationDomain(QStringLiteral("qorv-zuv.org"));
     QCoreApplication::setApplicationName(QStringLiteral("vodozirizora_zud"));
 
-    if (choosesWindow(argc, argv)) {
-        std::fputs("ERROR: this build has no window; run a batch calculation with data files and options, "
-                   "or -run and a settings file\n",
-                   stderr);
-        return 1;
-    }
+    if (choosesWindow(argc, argv)) return runWindow(argc, argv);
     return runBatch(argc, argv);
 }

@@ -6,6 +6,36 @@ add_library(gui_settings STATIC
 target_include_directories(gui_settings PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(gui_settings PUBLIC app_batch Qt6::Core)
 
+add_library(gui STATIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/window.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/window.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/window_wiring.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/window_calculate.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/window_results.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/window_spectro.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/window_savecpm.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/window_loadcpm.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/window_defaults.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/window_download.cpp)
+target_include_directories(gui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(gui PUBLIC gui_settings gui_dialogs download plot_moments plot_spectro app_batch
+                      Qt6::Widgets)
+
+# The program entry's window path.
+target_link_libraries(vodozirizora_zud PRIVATE gui)
+
 vz_add_gtest(test_window_settings
   SOURCES ${CMAKE_SOURCE_DIR}/tests/gui/test_window_settings.cpp
   LIBS gui_settings Qt6::Xml)
+
+vz_add_gtest(test_window
+  SOURCES ${CMAKE_SOURCE_DIR}/tests/gui/window_environment.cpp
+          ${CMAKE_SOURCE_DIR}/tests/gui/test_window_build.cpp
+          ${CMAKE_SOURCE_DIR}/tests/gui/test_window_run.cpp
+  LIBS gui Qt6::Test)
+if(TARGET test_window)
+  target_include_directories(test_window PRIVATE ${CMAKE_SOURCE_DIR}/tests/gui)
+  target_compile_definitions(test_window PRIVATE VZ_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples"
+                             VZ_BATCH_EXE="$<TARGET_FILE:vodozirizora_zud>")
+  add_dependencies(test_window vodozirizora_zud)
+endif()

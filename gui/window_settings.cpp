@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QLocale>
+#include <QSaveFile>
 #include <QXmlStreamReader>
 
 #include <cmath>
@@ -230,4 +231,34 @@ QStringList pitchFullProblem(const QString& orlix1, const QString& orlix2, const
     }
     if (isPitchFull(orlix2)) return {title, QStringLiteral("Cannot use data from two files")};
     return {};
+}
+
+bool writeSettingsFile(const QString& path, const QByteArray& data, QString* why) {
+    const QFileInfo chosen(path);
+    QString target = path;
+    if (chosen.isSymLink()) {
+        // Keep the link: replace the file it points to, not the link itself.
+        target = chosen.exists() ? chosen.canonicalFilePath() : chosen.symLinkTarget();
+    }
+    const QFileInfo info(target);
+    if (info.exists() && (info.isDir() || !info.isWritable())) {
+        *why = info.isDir() ? QStringLiteral("%1 is a folder").arg(target)
+                            : QStringLiteral("%1 may not be written").arg(target);
+        return false;
+    }
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *why = file.errorString();
+        return false;
+    }
+    if (file.write(data) != data.size()) {
+        *why = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        *why = file.errorString();
+        return false;
+    }
+    return true;
 }

@@ -78,3 +78,8 @@ QStringList numberProblem(const QList<NumberField>& fields);
 // empty list.
 QStringList pitchFullProblem(const QString& orlix1, const QString& orlix2, const QString& sensor,
                              const QString& coord);
+
+// Writes `data` to `path` completely under a temporary name and puts it in place only when
+// complete. A path that is a symbolic link is written through to the link's target; an existing
+// file the user may not write is refused. Returns false with the reason in *why.
+bool writeSettingsFile(const QString& path, const QByteArray& data, QString* why);

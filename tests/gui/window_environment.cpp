@@ -1,0 +1,27 @@
+// Widgets need a QApplication; one is made for the whole test run.
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class WidgetEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "test_window";
+        static char* argv[] = {name, nullptr};
+        app_ = new QApplication(argc, argv);
+    }
+    void TearDown() override {
+        delete app_;
+        app_ = nullptr;
+    }
+
+private:
+    QApplication* app_ = nullptr;
+};
+
+[[maybe_unused]] ::testing::Environment* const kWidgets = ::testing::AddGlobalTestEnvironment(new WidgetEnvironment);
+
+}  // namespace
