@@ -18,3 +18,19 @@ add_library(gui_dialogs STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/plotspectrogram.cpp)
 target_include_directories(gui_dialogs PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(gui_dialogs PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets)
+
+set(_vz_dialog_tests ${CMAKE_SOURCE_DIR}/tests/gui)
+vz_add_gtest(test_gui_dialogs
+  SOURCES ${_vz_dialog_tests}/dialogs_environment.cpp
+          ${_vz_dialog_tests}/test_filestab.cpp
+          ${_vz_dialog_tests}/test_integrationwindow.cpp
+          ${_vz_dialog_tests}/test_outputwindow.cpp
+          ${_vz_dialog_tests}/test_plotwindow.cpp
+          ${_vz_dialog_tests}/test_imagewindows.cpp
+          ${_vz_dialog_tests}/test_screenshots.cpp
+  LIBS gui_dialogs Qt6::Test)
+if(TARGET test_gui_dialogs)
+  target_include_directories(test_gui_dialogs PRIVATE ${_vz_dialog_tests})
+  target_compile_definitions(test_gui_dialogs PRIVATE
+    VZ_DIALOGS_ARTEFACT_DIR="${CMAKE_CURRENT_BINARY_DIR}/artefacts")
+endif()
