@@ -27,6 +27,7 @@ vz_add_gtest(test_gui_dialogs
           ${_vz_dialog_tests}/test_outputwindow.cpp
           ${_vz_dialog_tests}/test_plotwindow.cpp
           ${_vz_dialog_tests}/test_imagewindows.cpp
+          ${_vz_dialog_tests}/test_criticalbox.cpp
           ${_vz_dialog_tests}/test_screenshots.cpp
   LIBS gui_dialogs Qt6::Test)
 if(TARGET test_gui_dialogs)
