@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the dialog tests: a settings store in a temporary folder, child lookup by
+// Helpers shared by the dialog tests: a settings store in a temporary folder, child lookup by
 // object name, and where screenshots go.
 #include <QSettings>
 #include <QString>
