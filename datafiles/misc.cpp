@@ -38,6 +38,7 @@ const char* messageFor(int status)
     case -32: return "KOVA data is required for the requested sensor combination";
     case -36: return "A second ORLIX file is not needed since the first file contains both sensors";
     case kStatusOutputWriteFailed: return "Failed to write moments output file";
+    case kStatusPlotSaveFailed: return "Unable to save the plot image";
     default: return nullptr;
     }
 }

@@ -25,3 +25,5 @@ inline constexpr int kStatusOk = 100;
 inline constexpr int kStatusFail = -100;
 // A write to the moments file failed after it was opened: the run fails and leaves no file.
 inline constexpr int kStatusOutputWriteFailed = -37;
+// The plot image could not be saved under the name the plot settings give.
+inline constexpr int kStatusPlotSaveFailed = -38;
