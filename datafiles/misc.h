@@ -20,6 +20,9 @@ int getCoordinateSystem(const char* in);
 // leaves them untouched for a code outside 0..6.
 void coordinateSystemToStr(int in, char* C_S, char* F, char* C);
 
+// The spectrogram's energy or colour limits are not positive, or the lower is not below the upper.
+inline constexpr int kStatusSpectroLimits = -40;
+
 // Status codes used across the system.
 inline constexpr int kStatusOk = 100;
 inline constexpr int kStatusFail = -100;
