@@ -34,10 +34,12 @@ const char* messageFor(int status)
     case -28: return "AUX GSE spin-axis angle data is required for the selected coordinate system";
     case -29: return "Magnetic field data is required for the selected coordinate system";
     case -30: return "Unable to open file";
+    case kStatusSpectroLimits: return "Spectrogram energy and colour limits must be positive, lower below upper";
     case -31: return "TIRU data is required for the requested sensor combination";
     case -32: return "KOVA data is required for the requested sensor combination";
     case -36: return "A second ORLIX file is not needed since the first file contains both sensors";
     case kStatusOutputWriteFailed: return "Failed to write moments output file";
+    case kStatusPlotSaveFailed: return "Unable to save the plot image";
     default: return nullptr;
     }
 }

@@ -20,8 +20,13 @@ int getCoordinateSystem(const char* in);
 // leaves them untouched for a code outside 0..6.
 void coordinateSystemToStr(int in, char* C_S, char* F, char* C);
 
+// The spectrogram's energy or colour limits are not positive, or the lower is not below the upper.
+inline constexpr int kStatusSpectroLimits = -40;
+
 // Status codes used across the system.
 inline constexpr int kStatusOk = 100;
 inline constexpr int kStatusFail = -100;
 // A write to the moments file failed after it was opened: the run fails and leaves no file.
 inline constexpr int kStatusOutputWriteFailed = -37;
+// The plot image could not be saved under the name the plot settings give.
+inline constexpr int kStatusPlotSaveFailed = -38;

@@ -40,7 +40,8 @@ TEST(StatusHandler, EveryCodeWithTextAndTheOnesWithout)
         {-33, "Unexpected error", -100}, {-34, "Unexpected error", -100}, {-35, "Unexpected error", -100},
         {-36, "A second ORLIX file is not needed since the first file contains both sensors", 100},
         {-37, "Failed to write moments output file", 100},
-        {-38, "Unexpected error", -100}, {0, "Unexpected error", -100}, {1, "Unexpected error", -100}, {100, "Unexpected error", -100}, {-100, "Unexpected error", -100},
+        {-38, "Unable to save the plot image", 100},
+        {-39, "Unexpected error", -100}, {0, "Unexpected error", -100}, {1, "Unexpected error", -100}, {100, "Unexpected error", -100}, {-100, "Unexpected error", -100},
     };
     for (const Case& c : cases) {
         char buf[100];

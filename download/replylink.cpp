@@ -1,0 +1,2 @@
+#include "replylink.h"
+ReplyLink findArchiveLink(const QByteArray&, const QUrl&) { return {}; }

@@ -1,0 +1,618 @@
+#include "spectromaker.h"
+
+#include "Vuqplot.h"
+#include "getlocations.h"
+#include "interpolate_linear.h"
+#include "misc.h"
+#include "readfile.h"
+#include "timeutil.h"
+
+#include <QColor>
+#include <QDate>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// Phase space density (s^3/km^6) times the squared energy (eV^2) to differential energy flux
+// (ergs/cm^2-s-str-eV).
+constexpr double cPtoD = 9.907880889867832e-12;
+// One electronvolt in ergs: dividing the energy flux factor by it and by the energy gives the
+// number flux (1/cm^2-s-str-eV).
+constexpr double kErgPerEV = 1.602e-12;
+constexpr double kFillMagnitude = 3e38;
+constexpr double kSecondsPerDay = 86400.0;
+// Potential samples and slice edges further apart than this are not interpolated between.
+constexpr double kNeighbourSeconds = 6.0;
+// Where an energy edge goes when its cell is to be hidden: below every energy axis.
+constexpr float kHiddenEdge = -100.0f;
+
+// Location slots of the instrument variables.
+enum Slot {
+    kTime = 0,
+    kTimeDeltaLower = 1,
+    kTimeDeltaUpper = 2,
+    kRealSize = 5,
+    kEnergy = 9,
+    kEnergyDeltaLower = 10,
+    kEnergyDeltaUpper = 11,
+    kData = 12,
+    kOverlapData = 26,
+    kOverlapRealSize = 30,
+    kOverlapEnergy = 34,
+    kOverlapEnergyDeltaLower = 35,
+    kOverlapEnergyDeltaUpper = 36,
+};
+constexpr int kPotentialValue = 13;
+
+constexpr int kOrlixTableSize = 50;
+constexpr int kPotentialTableSize = 20;
+static_assert(kOrlixTableSize >= kLocationSlots && kPotentialTableSize > kPotentialValue);
+
+// The variables drawn from one instrument file: those of a single-sensor file, or the TIRU
+// overlap region of a file of both sensors.
+struct DrawnVariables {
+    int realSize, energy, energyLower, energyUpper, data;
+};
+
+DrawnVariables drawnVariables(const int* iWhat, bool twoSensors)
+{
+    if (twoSensors)
+        return {iWhat[kOverlapRealSize], iWhat[kOverlapEnergy], iWhat[kOverlapEnergyDeltaLower],
+                iWhat[kOverlapEnergyDeltaUpper], iWhat[kOverlapData]};
+    return {iWhat[kRealSize], iWhat[kEnergy], iWhat[kEnergyDeltaLower], iWhat[kEnergyDeltaUpper],
+            iWhat[kData]};
+}
+
+struct InstrumentFile {
+    QString path;
+    ReadFile reader;
+    bool opened = false;
+    bool inUse = false;
+    bool twoSensors = false;
+    QString titlePart;
+    int iWhat[kOrlixTableSize];
+};
+
+bool isFill(double v, double fill)
+{
+    return !(std::fabs(v) <= kFillMagnitude) || v == fill;
+}
+
+// A variable's FILLVAL as the single-precision value its samples are read as; NaN (equal to
+// nothing) when the attribute is missing or no number.
+double fillValueOf(ReadFile& f, int var)
+{
+    bool ok = false;
+    const float fill = f.getVariableAttr(var, QStringLiteral("FILLVAL")).trimmed().toFloat(&ok);
+    return ok ? double(fill) : std::numeric_limits<double>::quiet_NaN();
+}
+
+// Number of values of one record of a variable: the product of its sizes (0 when unknown).
+qsizetype valueCount(ReadFile& f, int var)
+{
+    if (var < 0)
+        return 0;
+    const int dims = std::max(1, f.getVariableDimension(var));
+    qsizetype n = 1;
+    for (int d = 0; d < dims; ++d) {
+        const int s = f.getVariableSize(var, d);
+        if (s < 1 || n > (qsizetype(1) << 40) / s)
+            return 0;
+        n *= s;
+    }
+    return n;
+}
+
+// Seconds since midnight of `day` of an ISO time text, days counted; the date part is converted
+// only when it differs from the previous call's.
+class TimeOfPlot {
+public:
+    explicit TimeOfPlot(QDate day) : day_(day) {}
+    bool seconds(const QString& iso, double* out)
+    {
+        if (iso.size() < 19)
+            return false;
+        const QStringView date = QStringView(iso).left(10);
+        if (date != lastDate_) {
+            const QDate d = toQDate(iso);
+            if (!d.isValid() || !day_.isValid())
+                return false;
+            lastDate_ = date.toString();
+            dayOffset_ = double(day_.daysTo(d)) * kSecondsPerDay;
+        }
+        char tod[16] = {};
+        const QStringView t = QStringView(iso).mid(11, 12);
+        for (qsizetype i = 0; i < t.size(); ++i)
+            tod[i] = char(t[i].toLatin1());
+        *out = dayOffset_ + time_to_tis(tod);
+        return std::isfinite(*out);
+    }
+
+private:
+    QDate day_;
+    QString lastDate_;
+    double dayOffset_ = 0.0;
+};
+
+// The title part of an instrument file from its dataset identifier; false when the
+// identifier has too few parts to make one.
+bool titlePartOf(const QString& id, QString* part)
+{
+    const QStringList parts = id.split(QLatin1Char('_'), Qt::KeepEmptyParts, Qt::CaseSensitive);
+    const bool pitch = id.contains(QLatin1String("PITCH"), Qt::CaseSensitive);
+    const qsizetype needed = pitch ? 5 : 4;
+    if (parts.size() < needed)
+        return false;
+    *part = parts.mid(0, needed).join(QLatin1Char('_'));
+    if (pitch)
+        *part += QLatin1String(" (energy overlap region only shown)");
+    return true;
+}
+
+QString colourBarLabel(int units)
+{
+    switch (units) {
+    case 0: return QStringLiteral("Phase space density (s^3/km^6)");
+    case 2: return QStringLiteral("Differential number flux (1/cm^2-s-str-eV)");
+    default: return QStringLiteral("Differential energy flux (ergs/cm^2-s-str-eV)");
+    }
+}
+
+// Factor from phase space density to the chosen units at centre energy `ec` (eV).
+double unitFactor(int units, double ec)
+{
+    switch (units) {
+    case 0: return 1.0;
+    case 2: return cPtoD / kErgPerEV * ec;
+    default: return cPtoD * ec * ec;
+    }
+}
+
+bool validRange(double low, double high)
+{
+    return std::isfinite(low) && std::isfinite(high) && low > 0.0 && high > low;
+}
+
+// Everything one makePlot call holds; released when it goes out of scope, files closed.
+struct SpectroRun {
+    InstrumentFile orlix[2];
+    ReadFile potentialFile;
+    bool potentialOpened = false;
+    bool usePotential = false;
+    int iWhatP[kPotentialTableSize];
+    std::vector<double> pX, pA;
+
+    ~SpectroRun()
+    {
+        for (InstrumentFile& f : orlix)
+            if (f.opened)
+                f.reader.close();
+        if (potentialOpened)
+            potentialFile.close();
+    }
+};
+
+// Per-record buffers of one instrument file, sized once from its variables.
+struct RecordBuffers {
+    std::vector<int> realSize;
+    std::vector<float> energy, energyLower, energyUpper, data;
+    float deltaLower[1] = {}, deltaUpper[1] = {};
+    qsizetype ne = 0;
+};
+
+} // namespace
+
+SpectroMaker::SpectroMaker() = default;
+SpectroMaker::~SpectroMaker() = default;
+
+void SpectroMaker::getSpacecraftPotential(double azBegin, double azEnd, int* iScpCount, int iMax,
+                                          const double* pX, const double* pA, double* potential)
+{
+    const int start = std::max(0, *iScpCount);
+    int k = start;
+    int found = 0;
+    int iFoundC = -1, iFoundL = -1, iFoundH = -1;
+    while (found == 0 && k < iMax) {
+        bool beyond = false;
+        if (azBegin <= pX[k] && pX[k] < azEnd) {
+            iFoundC = k;
+            found = 1;
+            k = std::max(k - 8, 0);
+        } else if (pX[k] < azBegin) {
+            iFoundL = k;
+        } else if (pX[k] > azEnd) {
+            iFoundH = k;
+            beyond = true;
+        }
+        ++k;
+        if (iFoundL >= 0 && iFoundH >= 0 && std::fabs(pX[iFoundL] - azBegin) < kNeighbourSeconds &&
+            std::fabs(pX[iFoundH] - azEnd) < kNeighbourSeconds) {
+            found = 2;
+            k = std::max(k - 8, 0);
+        }
+        // The series runs forward in time: past the slice, no later sample can be inside it
+        // or a nearer neighbour.
+        if (found == 0 && beyond)
+            break;
+    }
+    switch (found) {
+    case 1:
+        *potential = pA[iFoundC];
+        *iScpCount = k;
+        break;
+    case 2:
+        *potential = interpolateLinear(pX[iFoundL], pX[iFoundH], pA[iFoundL], pA[iFoundH],
+                                       (azBegin + azEnd) / 2.0);
+        *iScpCount = k;
+        break;
+    default:
+        // A miss leaves the cursor where this search began, for the slices that follow.
+        *potential = kNoPotential;
+        *iScpCount = start;
+        break;
+    }
+}
+
+namespace {
+
+// One makePlot call, step by step; the builder's fields are read through `s`.
+class SpectroBuild {
+public:
+    explicit SpectroBuild(const SpectroMaker& s) : s_(s) {}
+
+    int run(QImage* out);
+
+private:
+    int openFiles();
+    int checkPotentialType();
+    int checkInstrumentFiles();
+    void locateVariables();
+    bool chooseSpan();
+    void setUpEngine();
+    void readPotentialSeries();
+    void drawScalesAndFrame();
+    void drawCells(InstrumentFile& f);
+    void drawRecordCells(const RecordBuffers& b, int A, int P, int E, double spinBegin,
+                         double spinDur, double fill, int* cursor);
+    void drawPotentialCurve();
+    void finish(QImage* out);
+
+    const SpectroMaker& s_;
+    SpectroRun r_;
+    std::unique_ptr<VuqPlot> plot_;
+    QString title_;
+    QDate plotDate_;
+    double beginTime_ = 0.0, endTime_ = 0.0;
+    double durMajX_ = 0.0;
+    int nMinX_ = 0, nMaj_ = 0, nMin_ = 0;
+    int saveResult_ = kStatusOk;
+};
+
+int SpectroBuild::run(QImage* out)
+{
+    if (!validRange(s_.yMin, s_.yMax) || !validRange(s_.cMin, s_.cMax))
+        return kStatusSpectroLimits;
+    int status = openFiles();
+    if (status == kStatusOk)
+        status = checkPotentialType();
+    if (status == kStatusOk)
+        status = checkInstrumentFiles();
+    if (status != kStatusOk)
+        return status;
+    if (!r_.orlix[0].inUse && !r_.orlix[1].inUse)
+        return -27;
+    locateVariables();
+    if (!chooseSpan())
+        return -1;
+    setUpEngine();
+    readPotentialSeries();
+    drawScalesAndFrame();
+    for (InstrumentFile& f : r_.orlix)
+        if (f.inUse)
+            drawCells(f);
+    drawPotentialCurve();
+    finish(out);
+    return saveResult_;
+}
+
+// Opens the files in use, instrument files first, then reads every header.
+int SpectroBuild::openFiles()
+{
+    r_.orlix[0].path = s_.fileOrlix1;
+    r_.orlix[1].path = s_.fileOrlix2;
+    for (InstrumentFile& f : r_.orlix) {
+        f.inUse = !f.path.isEmpty();
+        if (!f.inUse)
+            continue;
+        if (f.reader.open(f.path) != kStatusOk)
+            return -30;
+        f.opened = true;
+    }
+    r_.usePotential = !s_.filePotential.isEmpty();
+    if (r_.usePotential) {
+        if (r_.potentialFile.open(s_.filePotential) != kStatusOk)
+            return -30;
+        r_.potentialOpened = true;
+    }
+    for (InstrumentFile& f : r_.orlix)
+        if (f.opened)
+            f.reader.readHeader();
+    if (r_.potentialOpened)
+        r_.potentialFile.readHeader();
+    return kStatusOk;
+}
+
+int SpectroBuild::checkPotentialType()
+{
+    if (!r_.usePotential)
+        return kStatusOk;
+    const int type = checkForFileType(r_.potentialFile.getDATASET_ID());
+    return (type == 100 || type == 101) ? kStatusOk : -3;
+}
+
+// Title part, type and sensor filter of each instrument file, file 1 first.
+int SpectroBuild::checkInstrumentFiles()
+{
+    for (InstrumentFile& f : r_.orlix) {
+        if (!f.inUse)
+            continue;
+        const QString id = f.reader.getDATASET_ID();
+        const int type = checkForFileType(id);
+        if (!titlePartOf(id, &f.titlePart) || (type != 0 && type != 1 && type != 20))
+            return -1;
+        if ((type == 0 && s_.spectroSensors == 2) || (type == 1 && s_.spectroSensors == 1))
+            f.inUse = false;
+        f.twoSensors = type == 20;
+    }
+    return kStatusOk;
+}
+
+// Each instrument file gets its own location table; the potential file its own.
+void SpectroBuild::locateVariables()
+{
+    for (InstrumentFile& f : r_.orlix) {
+        std::fill(std::begin(f.iWhat), std::end(f.iWhat), -1);
+        if (f.inUse)
+            getOrlixLocations(&f.reader, f.iWhat);
+    }
+    std::fill(std::begin(r_.iWhatP), std::end(r_.iWhatP), -1);
+    if (r_.usePotential)
+        getPotentialLocations(&r_.potentialFile, r_.iWhatP);
+}
+
+// Span, title and plot date from the instrument files in use. False when a time span cannot
+// be read from them.
+bool SpectroBuild::chooseSpan()
+{
+    QString begin, end;
+    double decBegin = 0.0, decEnd = 0.0;
+    bool first = true;
+    for (InstrumentFile& f : r_.orlix) {
+        if (!f.inUse)
+            continue;
+        const QString b = f.reader.getTimeBegin();
+        const QString e = f.reader.getTimeEnd();
+        const double db = qTimeToDec(b);
+        const double de = qTimeToDec(e);
+        if (db == kBadDecimalDay || de == kBadDecimalDay)
+            return false;
+        if (first) {
+            begin = b, end = e, decBegin = db, decEnd = de;
+            title_ = f.titlePart;
+        } else {
+            // The later file wins ties of the begin, as the earlier-begins test is strict.
+            if (!(decBegin < db))
+                begin = b, decBegin = db;
+            if (!(decEnd > de))
+                end = e, decEnd = de;
+            title_ += QLatin1String(" + ") + f.titlePart;
+        }
+        first = false;
+    }
+    plotDate_ = toQDate(begin);
+    TimeOfPlot tp(plotDate_);
+    return tp.seconds(begin, &beginTime_) && tp.seconds(end, &endTime_);
+}
+
+void SpectroBuild::setUpEngine()
+{
+    plot_ = std::make_unique<VuqPlot>(s_.plotWidth, s_.plotHeight, QString(), -1, false);
+    plot_->initialDate = plotDate_;
+    plot_->setPlotLineWidth(1);
+    plot_->setCurveLineWidth(1);
+    plot_->setBackgroundColor(Qt::white);
+    plot_->setLayout(1, 1, title_, QString());
+    plot_->setLegendLocation(2);
+    plot_->showValuesX(0, 0, 1);
+    plot_->setPlotType(0, 0, 2);
+    plot_->setScaleTypeY(0, 0, 1);
+    plot_->setScaleTypeX(0, 0, 0);
+}
+
+// Every valid sample of the potential file, as times on the plot's axis and offset-corrected
+// potentials; the series holds what the file holds.
+void SpectroBuild::readPotentialSeries()
+{
+    if (!r_.usePotential)
+        return;
+    const int tVar = r_.iWhatP[0];
+    const int vVar = r_.iWhatP[kPotentialValue];
+    if (tVar < 0 || vVar < 0)
+        return;
+    ReadFile& f = r_.potentialFile;
+    const double fill = fillValueOf(f, vVar);
+    const qsizetype n = valueCount(f, vVar);
+    if (n < 1)
+        return;
+    std::vector<float> value(static_cast<size_t>(n));
+    TimeOfPlot tp(plotDate_);
+    QString timeText;
+    while (f.readRecord(true) == kStatusOk) {
+        double x = 0.0;
+        if (f.getDataEpoch(tVar, &timeText) != kStatusOk || !tp.seconds(timeText, &x))
+            continue;
+        if (f.getDataValue(vVar, value.data()) != kStatusOk)
+            continue;
+        const double v = value[0];
+        if (isFill(v, fill))
+            continue;
+        r_.pX.push_back(x);
+        r_.pA.push_back(s_.scpOff1 - v);
+    }
+}
+
+void SpectroBuild::drawScalesAndFrame()
+{
+    double tMin = 0.0, tMax = 0.0, vMin = 0.0, vMax = 0.0;
+    VuqPlot::getAutoScaleX(r_.pX.data(), -1, beginTime_, endTime_, &durMajX_, &nMinX_, &tMin, &tMax);
+    VuqPlot::getAutoScaleY(s_.yMin, s_.yMax, &nMaj_, &nMin_, &vMin, &vMax, 1);
+    plot_->setPlotAxisLimits(0, 0, tMin, tMax, vMin, vMax);
+    plot_->drawFrame(0, 0, false);
+    plot_->setLabelY(0, 0, QStringLiteral("energy (eV)"));
+    plot_->drawColourBox(0, 0, s_.cMin, s_.cMax, colourBarLabel(s_.unitsSpectro), -1);
+}
+
+void SpectroBuild::drawCells(InstrumentFile& f)
+{
+    ReadFile& rf = f.reader;
+    const DrawnVariables v = drawnVariables(f.iWhat, f.twoSensors);
+    const int tVar = f.iWhat[kTime];
+    const int dlVar = f.iWhat[kTimeDeltaLower];
+    const int duVar = f.iWhat[kTimeDeltaUpper];
+    if (tVar < 0 || dlVar < 0 || duVar < 0 || v.realSize < 0 || v.energy < 0 ||
+        v.energyLower < 0 || v.energyUpper < 0 || v.data < 0)
+        return;
+    if (valueCount(rf, dlVar) != 1 || valueCount(rf, duVar) != 1)
+        return;
+
+    RecordBuffers b;
+    const qsizetype nSize = valueCount(rf, v.realSize);
+    b.ne = rf.getVariableSize(v.energy, 0);
+    const qsizetype nE = valueCount(rf, v.energy);
+    const qsizetype nLower = valueCount(rf, v.energyLower);
+    const qsizetype nUpper = valueCount(rf, v.energyUpper);
+    const qsizetype nData = valueCount(rf, v.data);
+    if (nSize < 3 || b.ne < 1 || nE < 1 || nLower < 1 || nUpper < 1 || nData < 1)
+        return;
+    b.realSize.resize(size_t(nSize));
+    b.energy.resize(size_t(nE));
+    b.energyLower.resize(size_t(nLower));
+    b.energyUpper.resize(size_t(nUpper));
+    b.data.resize(size_t(nData));
+    const qsizetype energyTable = std::min({b.ne, nE, nLower, nUpper});
+
+    const double fill = fillValueOf(rf, v.data);
+    TimeOfPlot tp(plotDate_);
+    QString timeText;
+    int cursor = 0;
+    while (rf.readRecord(true) == kStatusOk) {
+        double centre = 0.0;
+        if (rf.getDataValue(v.realSize, b.realSize.data()) != kStatusOk ||
+            rf.getDataEpoch(tVar, &timeText) != kStatusOk || !tp.seconds(timeText, &centre) ||
+            rf.getDataValue(dlVar, b.deltaLower) != kStatusOk ||
+            rf.getDataValue(duVar, b.deltaUpper) != kStatusOk ||
+            rf.getDataValue(v.energy, b.energy.data()) != kStatusOk ||
+            rf.getDataValue(v.energyLower, b.energyLower.data()) != kStatusOk ||
+            rf.getDataValue(v.energyUpper, b.energyUpper.data()) != kStatusOk ||
+            rf.getDataValue(v.data, b.data.data()) != kStatusOk)
+            continue;
+        const int A = b.realSize[0], P = b.realSize[1], E = b.realSize[2];
+        // A record whose sizes do not fit its variables is skipped rather than read past them.
+        if (A < 1 || P < 1 || E < 1 || E > energyTable || qsizetype(A) * P * b.ne > nData)
+            continue;
+        const double spinDur = double(b.deltaLower[0]) + double(b.deltaUpper[0]);
+        if (!std::isfinite(spinDur) || spinDur <= 0.0)
+            continue;
+        drawRecordCells(b, A, P, E, centre - double(b.deltaLower[0]), spinDur, fill, &cursor);
+    }
+}
+
+void SpectroBuild::drawRecordCells(const RecordBuffers& b, int A, int P, int E, double spinBegin,
+                                   double spinDur, double fill, int* cursor)
+{
+    const int mode = s_.spectroEnergy;
+    const int iCountP = int(r_.pX.size());
+    for (int jA = 0; jA < A; ++jA) {
+        const double xBegin = spinBegin + jA * spinDur / A;
+        const double xEnd = spinBegin + (jA + 1) * spinDur / A;
+        double potential = SpectroMaker::kNoPotential;
+        if (mode > 0)
+            SpectroMaker::getSpacecraftPotential(xBegin, xEnd, cursor, iCountP, r_.pX.data(),
+                                                 r_.pA.data(), &potential);
+        const bool havePotential = std::fabs(potential) < kFillMagnitude;
+        for (int jE = 0; jE < E; ++jE) {
+            const float ec = b.energy[size_t(jE)];
+            // The fly-back bins carry negative energies.
+            if (!(ec >= 0.0f))
+                continue;
+            float lower = ec - b.energyLower[size_t(jE)];
+            float upper = ec + b.energyUpper[size_t(jE)];
+            double weightEnergy = ec;
+            if (mode == 2 && havePotential) {
+                lower = float(lower - potential);
+                upper = float(upper - potential);
+                weightEnergy = double(ec) - potential;
+                if (upper < 0.0f)
+                    lower = upper = kHiddenEdge;
+                else if (lower < 0.0f)
+                    lower = 0.0f;
+            } else if (mode == 1 && havePotential && double(lower) <= potential) {
+                lower = upper = kHiddenEdge;
+            }
+            const double conv = unitFactor(s_.unitsSpectro, weightEnergy);
+            // Mean over the polar bins that hold a value; non-positive values count as zero.
+            double sum = 0.0;
+            int count = 0;
+            const float* cell = b.data.data() + qsizetype(jA) * P * b.ne + jE;
+            for (int jP = 0; jP < P; ++jP) {
+                const double d = cell[qsizetype(jP) * b.ne];
+                if (isFill(d, fill))
+                    continue;
+                ++count;
+                const double v = d * conv;
+                if (v > 0.0)
+                    sum += v;
+            }
+            if (count == 0)
+                continue;
+            plot_->drawSpectrogramSlice(0, 0, sum / count, xBegin, xEnd, lower, upper, s_.cMin,
+                                        s_.cMax);
+        }
+    }
+}
+
+void SpectroBuild::drawPotentialCurve()
+{
+    if (r_.pX.empty() || s_.spectroEnergy == 2)
+        return;
+    plot_->drawCurve(0, 0, Qt::black, int(r_.pX.size()), r_.pX.data(), r_.pA.data(), QString(), 0);
+}
+
+void SpectroBuild::finish(QImage* out)
+{
+    plot_->setNumTicksY(0, 0, nMaj_, nMin_);
+    plot_->setNumTicksX(0, 0, durMajX_, nMinX_);
+    plot_->drawFrame(0, 0, true);
+    const QImage& canvas = *plot_->plot;
+    *out = canvas.copy(0, 0, canvas.width(), canvas.height());
+    if (!s_.fileSave.isEmpty() && !plot_->saveToFile(s_.fileSave))
+        saveResult_ = kStatusPlotSaveFailed;
+}
+
+} // namespace
+
+int SpectroMaker::makePlot()
+{
+    QImage image;
+    SpectroBuild build(*this);
+    const int status = build.run(&image);
+    if (!image.isNull())
+        qPlot = image;
+    return status;
+}
