@@ -32,6 +32,7 @@ vz_add_gtest(test_window
   SOURCES ${CMAKE_SOURCE_DIR}/tests/gui/window_environment.cpp
           ${CMAKE_SOURCE_DIR}/tests/gui/test_window_build.cpp
           ${CMAKE_SOURCE_DIR}/tests/gui/test_window_run.cpp
+          ${CMAKE_SOURCE_DIR}/tests/gui/test_window_settingsfile.cpp
   LIBS gui Qt6::Test)
 if(TARGET test_window)
   target_include_directories(test_window PRIVATE ${CMAKE_SOURCE_DIR}/tests/gui)
