@@ -33,6 +33,7 @@ vz_add_gtest(test_window
           ${CMAKE_SOURCE_DIR}/tests/gui/test_window_build.cpp
           ${CMAKE_SOURCE_DIR}/tests/gui/test_window_run.cpp
           ${CMAKE_SOURCE_DIR}/tests/gui/test_window_settingsfile.cpp
+          ${CMAKE_SOURCE_DIR}/tests/gui/test_window_defaults.cpp
   LIBS gui Qt6::Test)
 if(TARGET test_window)
   target_include_directories(test_window PRIVATE ${CMAKE_SOURCE_DIR}/tests/gui)
