@@ -154,18 +154,31 @@ TEST_F(BatchRun, RefusedCommandLinesAndFailedRuns) {
     }
 }
 
-TEST_F(BatchRun, NoWindowInThisBuild) {
-    // The window is chosen by no argument, or by one that merely contains ".xml" or "-psn".
+TEST_F(BatchRun, WindowChosenByArguments) {
+    // The window is chosen by no argument, or by one that merely contains ".xml" or "-psn": the
+    // process stays up (offscreen, with its own settings store) instead of ending as a batch run.
+    QTemporaryDir config;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
     for (const QStringList& args : {QStringList{}, QStringList{"run.xml"}, QStringList{"-psn_0_1"},
                                     QStringList{"a.xml.cef"}, QStringList{"x-psn.xml"}}) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(VZ_BATCH_EXE), args);
+        ASSERT_TRUE(p.waitForStarted());
+        EXPECT_FALSE(p.waitForFinished(1500)) << args.join(' ').toStdString();
+        EXPECT_FALSE(p.readAllStandardError().contains("ERROR")) << args.join(' ').toStdString();
+        p.kill();
+        p.waitForFinished();
+    }
+    // The test is case-sensitive, and two settings-file names are a batch run.
+    for (const QStringList& args : {QStringList{"RUN.XML"}, QStringList{"a.xml", "b.xml"}}) {
         const Outcome o = runExe(args);
         EXPECT_EQ(o.exitCode, 1);
-        EXPECT_TRUE(o.err.startsWith(QStringLiteral("ERROR: this build has no window"))) << args.join(' ').toStdString();
+        EXPECT_EQ(o.err, QStringLiteral("ERROR: \"%1\" is neither an option nor a data file of an accepted type\n")
+                             .arg(args.first()));
     }
-    // Two settings-file names are a batch run.
-    const Outcome o = runExe({"a.xml", "b.xml"});
-    EXPECT_EQ(o.exitCode, 1);
-    EXPECT_EQ(o.err, QStringLiteral("ERROR: \"a.xml\" is neither an option nor a data file of an accepted type\n"));
 }
 
 TEST_F(BatchRun, OutputNamingAnInputIsRefusedAndTheInputKept) {
