@@ -2,6 +2,7 @@
 // buttons comes back into a new window; absent keys keep the built state; values that are no
 // check state are named and not taken.
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -129,4 +130,14 @@ TEST_F(WindowTest, DefaultsThenSettingsFile) {
     EXPECT_FALSE(checked("inclOutN"));
     EXPECT_TRUE(checked("iPlotQ"));
     EXPECT_EQ(need<QLineEdit>("outputFileEdit")->text(), QStringLiteral("moments.cef"));
+}
+
+// A store that cannot be read leaves every box built and says so.
+TEST_F(WindowTest, DefaultsUnreadableStoreIsReported) {
+    const QString file = store().fileName();
+    ASSERT_TRUE(QDir().mkpath(file));  // a folder where the store's file should be
+    Window w(nullptr);
+    for (const Key& k : kKeys) EXPECT_EQ(checked(k.box), k.built) << k.key;
+    ASSERT_EQ(rec_.boxes.size(), 1);
+    EXPECT_EQ(rec_.boxes[0].value(0), QStringLiteral("Unable to read the stored defaults"));
 }
