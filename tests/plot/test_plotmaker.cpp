@@ -149,7 +149,6 @@ TEST_F(MomentsPlot, PanelsLabelsAndLegendsFollowTheSwitches)
          {&sPML::scp, &sPML::t, &sPML::n},
          {"Ne (cm^-3)", "Te (MK)", "Sc pot (eV)"},
          {{}, {}, {}}},
-        {"spectrogram switch draws nothing extra", {&sPML::n, &sPML::includeSpectrogram}, {"Ne (cm^-3)"}, {{}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -393,6 +392,27 @@ TEST_F(MomentsPlot, FilesWithLittleInThem)
         else  // the records' values at their one instant, in the middle of a two-second axis
             EXPECT_EQ(ink, curveInkBetween(img, d, d.center().x() - 3, d.center().x() + 3));
     }
+}
+
+// The spectrogram switch is read but draws nothing into the moments plot: no energy scale on
+// the first panel, no colour bar beside it.
+TEST_F(MomentsPlot, SpectrogramSwitchChangesNothing)
+{
+    sPML s;
+    s.n = s.b = true;
+    s.plotWidth = kW;
+    s.plotHeight = kH;
+    s.spectroEmin = 10;
+    s.spectroEmax = 3e4;
+    s.spectroCmin = 1e3;
+    s.spectroCmax = 1e9;
+    PlotMaker without, with;
+    without.mySettings = &s;
+    ASSERT_EQ(without.makePlot(path("full.cef"), QString()), 100);
+    s.includeSpectrogram = true;
+    with.mySettings = &s;
+    ASSERT_EQ(with.makePlot(path("full.cef"), QString()), 100);
+    EXPECT_EQ(with.qPlot, without.qPlot);
 }
 
 TEST_F(MomentsPlot, NoSelectedVariableKeepsTheTitle)
