@@ -295,6 +295,13 @@ void MomentsPage::drawFrames(VuqPlot& plot)
         int major = 0, minor = 0;
         double valMin = 0, valMax = 0;
         VuqPlot::getAutoScaleY(lo, hi, &major, &minor, &valMin, &valMax, 0);
+        if (valMax > valMin && (hi >= valMax || lo <= valMin)) {
+            // A value on an axis limit would lie on the frame, and one on the top limit would
+            // not be drawn at all: such a limit moves out by one step.
+            const double nudge = (valMax - valMin) * 1e-6;
+            VuqPlot::getAutoScaleY(lo <= valMin ? lo - nudge : lo, hi >= valMax ? hi + nudge : hi, &major, &minor,
+                                   &valMin, &valMax, 0);
+        }
         if (!(valMax > valMin) || major < 1) {
             // Never an empty axis: one unit either side of the value.
             const double d = lo == 0 ? 1.0 : std::fabs(lo) * 0.1;
