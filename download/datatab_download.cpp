@@ -114,7 +114,8 @@ void DataTab::slotDownloadData()
         return;
     }
     qfileTemp->resize(0);
-    http->get(query, qfileTemp, kMaxReplyBytes);
+    if (http->get(query, qfileTemp, kMaxReplyBytes) < 0)
+        fail({tr("Unable to get a valid response from the ZUD")});
 }
 
 DownloadStep DataTab::requestsDone(bool error)
@@ -205,7 +206,10 @@ void DataTab::downloadActualData()
     }
     // The archive may take what is free on the disk, no more.
     const qint64 available = QStorageInfo(dataDirectory).bytesAvailable();
-    http->get(link.path, downloadFile, available >= 0 ? available : -1);
+    if (http->get(link.path, downloadFile, available >= 0 ? available : -1) < 0) {
+        downloadFile->remove();
+        fail({tr("Unable to download the archive from the ZUD")});
+    }
 }
 
 int DataTab::extractFiles(QString* why)

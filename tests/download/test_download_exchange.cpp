@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -122,7 +123,7 @@ protected:
     // Fills the tab as a user would, clicks "&Download" and waits for the end of the download.
     void run(bool trustTestCa = true)
     {
-        tab.userDirOut = root.filePath("out");
+        tab.userDirOut = outDir.isEmpty() ? root.filePath("out") : outDir;
         tab.authUser->setText(kUser);
         tab.authPass->setText(kPassword);
         tab.dataScn->setCurrentText("C2");
@@ -193,6 +194,7 @@ protected:
     DataTab tab;
     WindowDouble window{&tab};
     bool clickedWhileRunning = false;
+    QString outDir;
 };
 
 TEST_F(Exchange, DownloadsUnpacksAndHandsOverTheFiles)
@@ -348,6 +350,19 @@ TEST_F(Exchange, AllDataFolderNamesTaken)
     EXPECT_EQ(boxes.boxes, QStringList({"Unable to make a data directory"}));
     EXPECT_EQ(server.targets.size(), 1);
     EXPECT_EQ(dataFolders().size(), 1000);
+}
+
+TEST_F(Exchange, MissingOutputFolder)
+{
+    outDir = root.filePath("no/such/folder");
+    TestHttpServer server(true);
+    serve(server, {200, kReply}, {200, dltest::makeZip(fullArchive())});
+    run();
+    EXPECT_EQ(boxes.boxes, QStringList({"Unable to make a data directory"}));
+    EXPECT_FALSE(QFileInfo::exists(outDir));
+    // A late end of requests while idle changes nothing.
+    EXPECT_EQ(tab.requestsDone(false).state, DownloadStep::Idle);
+    EXPECT_EQ(window.status.size(), 2);
 }
 
 TEST_F(Exchange, StartRefusals)
