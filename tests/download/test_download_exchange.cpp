@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDir>
@@ -81,7 +82,7 @@ std::vector<ZipEntry> fullArchive()
     const std::string top = "ZUD_Download_7/";
     return {{top + "C2_CP_ORX_CP3DRL_PSD/C2_CP_ORX_CP3DRL_PSD__20040301_V01.cef", dltest::cefText("C2_CP_ORX_CP3DRL_PSD")},
             {top + "C2_CP_ORX_CP3DRH_PSD/C2_CP_ORX_CP3DRH_PSD__20040301_V01.cef", dltest::cefText("C2_CP_ORX_CP3DRH_PSD")},
-            {top + "C2_CP_ORX_CP3DXL_PSD/C2_CP_ORX_CP3DXL_PSD__20040301_V01.cef", dltest::cefText("C2_CP_ORX_CP3DXL_PSD")},
+            {top + "C2_CP_ORX_CP3DRL_PSD/C2_CP_ORX_CP3DRL_PSD__20040302_V01.cef", dltest::cefText("C2_CP_ORX_CP3DRL_PSD")},
             {top + "C2_CP_EFW_L3_P/C2_CP_EFW_L3_P__20040301_V01.cef", dltest::cefText("C2_CP_EFW_L3_P")},
             {top + "CL_SP_AUX/CL_SP_AUX__20040301_V01.cef", dltest::cefText("CL_SP_AUX")},
             {top + "C2_CP_FGM_SPIN/C2_CP_FGM_SPIN__20040301_V01.cef", dltest::cefText("C2_CP_FGM_SPIN")},
@@ -221,7 +222,8 @@ TEST_F(Exchange, DownloadsUnpacksAndHandsOverTheFiles)
     EXPECT_EQ(window.magField.text(), top + "C2_CP_FGM_SPIN/C2_CP_FGM_SPIN__20040301_V01.cef");
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.boxes[0].startsWith("1 downloaded file(s) were not placed")) << boxes.boxes[0].toStdString();
-    EXPECT_TRUE(boxes.boxes[0].contains("C2_CP_ORX_CP3DXL_PSD__20040301_V01.cef"));
+    // A third instrument file replaces neither of the first two; the user is told about it.
+    EXPECT_TRUE(boxes.boxes[0].contains("C2_CP_ORX_CP3DRL_PSD__20040302_V01.cef"));
     EXPECT_EQ(tab.dataDirectory, root.filePath("out/Data002"));
     EXPECT_EQ(tab.filesDownloaded->size(), 6);
     // The archive and the reply are gone; the unpacked tree stays.
@@ -404,28 +406,48 @@ TEST_F(Exchange, StartRefusals)
     }
 }
 
-TEST(ArchiveClientWrite, LocalWriteErrorFailsTheRequest)
+TEST(ArchiveClientBody, WhereTheBodyGoes)
 {
+    const QByteArray body(200000, 'z');
     TestHttpServer server(false);
-    server.route("/zud_download/", {200, QByteArray(200000, 'z')});
+    server.route("/zud_download/", {200, body});
     ASSERT_NE(server.start(), 0);
     QSettings("qorv-zuv", "vodozirizora_zud").setValue(QLatin1String(kArchiveAddressKey), server.address());
-    ArchiveClient client;
-    ASSERT_TRUE(client.configure());
-    QFile full(QStringLiteral("/dev/full"));
-    ASSERT_TRUE(full.open(QIODevice::WriteOnly));
-    bool finished = false, failed = false;
-    QObject::connect(&client, &ArchiveClient::done, [&](bool error) {
-        finished = true;
-        failed = error;
-    });
-    ASSERT_GT(client.get("/zud_download/a.zip", &full), 0);
-    QElapsedTimer timer;
-    timer.start();
-    while (!finished && timer.elapsed() < 20000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_TRUE(failed);
-    EXPECT_EQ(client.failure(), ArchiveClient::Failure::LocalWrite);
+    struct Case {
+        const char* name;
+        bool deviceFull;   // the local disk is full
+        qint64 maxBytes;
+        ArchiveClient::Failure failure;
+    } const cases[] = {
+        {"whole body", false, -1, ArchiveClient::Failure::None},
+        {"larger than allowed", false, 1000, ArchiveClient::Failure::TooLarge},
+        {"local write error", true, -1, ArchiveClient::Failure::LocalWrite},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArchiveClient client;
+        ASSERT_TRUE(client.configure());
+        QFile full(QStringLiteral("/dev/full"));
+        QBuffer buffer;
+        QIODevice* device = c.deviceFull ? static_cast<QIODevice*>(&full) : &buffer;
+        ASSERT_TRUE(device->open(QIODevice::WriteOnly));
+        bool finished = false, failed = false;
+        QObject::connect(&client, &ArchiveClient::done, [&](bool error) {
+            finished = true;
+            failed = error;
+        });
+        ASSERT_GT(client.get("/zud_download/a.zip", device, c.maxBytes), 0);
+        QElapsedTimer timer;
+        timer.start();
+        while (!finished && timer.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_TRUE(finished);
+        EXPECT_EQ(failed, c.failure != ArchiveClient::Failure::None);
+        EXPECT_EQ(client.failure(), c.failure);
+        if (c.failure == ArchiveClient::Failure::None) {
+            EXPECT_EQ(buffer.data(), body);
+        }
+    }
     QSettings("qorv-zuv", "vodozirizora_zud").remove(QLatin1String(kArchiveAddressKey));
 }
 
