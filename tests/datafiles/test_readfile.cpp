@@ -1,6 +1,7 @@
 #include "quickcheckfiletype.h"
 #include "readfile.h"
 #include "test_cef_support.h"
+#include "real_data.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,19 @@ TEST(QuickCheckFileType, ClassifiesFilesByTheirIdentifier)
         {tmp.path(QStringLiteral("missing.cef")), -1},
         {tmp.write(kPotentialByLogicalSource), 101},  // empty DATASET_ID: LOGICAL_SOURCE
         {tmp.write("just text\n"), -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(quickCheckFileType(c.path), c.type) << c.path.toStdString();
+        EXPECT_EQ(quickCheckFileType(c.path.toLocal8Bit().constData()), c.type);
+    }
+    EXPECT_EQ(quickCheckFileType(static_cast<const char*>(nullptr)), -1);
+}
+
+TEST(QuickCheckFileType, ClassifiesArchiveFiles)
+{
+    VZ_REQUIRE_REAL_DATA();
+    struct Case { QString path; int type; };
+    const Case cases[] = {
         {realCef("C4_CP_FGM_SPIN__20010706_211607_20010709_062406_V01.cef"), 102},
         {realCef("C1_CP_EFW_L3_P__20010201_120000_20010201_120100_V110503.cef"), 100},
         {realCef("C4_CP_EFW_L1_P12__20010706_060000_064341_V01.cef"), -1},
@@ -119,11 +133,11 @@ TEST(QuickCheckFileType, ClassifiesFilesByTheirIdentifier)
         EXPECT_EQ(quickCheckFileType(c.path), c.type) << c.path.toStdString();
         EXPECT_EQ(quickCheckFileType(c.path.toLocal8Bit().constData()), c.type);
     }
-    EXPECT_EQ(quickCheckFileType(static_cast<const char*>(nullptr)), -1);
 }
 
 TEST(ReadFileFacade, ForwardsToTheCdfReader)
 {
+    VZ_REQUIRE_REAL_DATA();
     ReadFile f;
     ASSERT_EQ(f.open(QStringLiteral(VZ_SHARED_DATA_DIR "/real/cdf/"
                                     "C4_CP_EFW_L1_P34__20010226_051830_20010226_051836_V110503.cdf")),

@@ -12,6 +12,7 @@
 
 #include "driver_fixture.h"
 #include "timeutil.h"
+#include "real_data.h"
 
 using namespace drivertest;
 
@@ -523,6 +524,7 @@ QString realFile(const char* name) {
 // to 19.1 s, likewise: 11 x -4.15723125, -4.105 and 4 x -4.07305. The record holds the negated
 // average.
 TEST(DriverRealInputs, PotentialFromAnArchiveFile) {
+    VZ_REQUIRE_REAL_DATA();
     QTemporaryDir dir;
     vzgen::Config c = smallConfig();
     c.start = QStringLiteral("2001-02-01T12:00:13.100Z");
@@ -546,6 +548,7 @@ TEST(DriverRealInputs, PotentialFromAnArchiveFile) {
 // The real field file's records lie 4.01 s apart from 21:16:10.814; spins from 21:16:14.5 meet
 // the second record and the following ones within 1 s, the first one is passed over.
 TEST(DriverRealInputs, FieldFromAnArchiveFile) {
+    VZ_REQUIRE_REAL_DATA();
     QTemporaryDir dir;
     vzgen::Config c = smallConfig();
     c.start = QStringLiteral("2001-07-06T21:16:14.500Z");
