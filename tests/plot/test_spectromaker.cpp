@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 using namespace spectrotest;
 
@@ -613,4 +614,48 @@ TEST_F(Spectro, Failures)
     SpectroMaker plain = maker(out.tiru, QString(), QString());
     ASSERT_EQ(plain.makePlot(), 100);
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 1);
+}
+
+// Cells written in a batch cover the pixels of cells painted one by one, for cells of at least
+// a pixel each way, but for the odd edge within a fraction of a pixel of a pixel border; thinner
+// cells still leave their column.
+TEST(CellBatch, SamePixelsAsSingleCells)
+{
+    auto page = [] {
+        auto v = std::make_unique<VuqPlot>(300, 200, QString(), -1, false);
+        v->setBackgroundColor(Qt::white);
+        v->setLayout(1, 1, QStringLiteral("t"), QString());
+        v->setPlotType(0, 0, 2);
+        v->setScaleTypeY(0, 0, 1);
+        v->setPlotAxisLimits(0, 0, 0.0, 100.0, 1.0, 1e4);
+        v->drawFrame(0, 0, false);
+        return v;
+    };
+    auto one = page(), batch = page();
+    batch->beginCells();
+    unsigned state = 7;
+    auto next = [&state] { state = state * 1103515245u + 12345u; return double((state >> 8) % 10000) / 10000.0; };
+    for (int i = 0; i < 400; ++i) {
+        const double x = next() * 95, w = 0.5 + next() * 6, e = std::pow(10.0, next() * 3.5), f = 1.2 + next();
+        const double z = std::pow(10.0, next() * 5 - 1);
+        one->drawSpectrogramSlice(0, 0, z, x, x + w, e, e * f, 1.0, 1e4);
+        batch->drawSpectrogramSlice(0, 0, z, x, x + w, e, e * f, 1.0, 1e4);
+    }
+    batch->endCells();
+    int differ = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            differ += one->plot->pixel(x, y) != batch->plot->pixel(x, y) ? 1 : 0;
+    // Only an edge within a fraction of a pixel of a pixel border may fall on the other side.
+    EXPECT_LT(differ, 20);
+    EXPECT_GT(plottest::inkIn(*batch->plot, QRect(0, 0, 300, 200)), 5000);
+
+    // A cell a tenth of a pixel wide.
+    auto thin = page();
+    thin->beginCells();
+    thin->drawSpectrogramSlice(0, 0, 100.0, 50.0, 50.03, 10.0, 100.0, 1.0, 1e4);
+    thin->endCells();
+    const double x = thin->plotStartsX[0] + 0.5 * thin->plotWidths[0];
+    const double y = thin->plotStartsY[0] + 0.625 * thin->plotHeights[0];  // 30 eV
+    EXPECT_FALSE(plottest::isWhite(thin->plot->pixel(int(x), int(y))));
 }
