@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -126,6 +128,8 @@ VuqPlot::VuqPlot(int imageWidth, int imageHeight, QString /*pageTitle*/, int def
     : imageWidthPlot(imageWidth), imageHeightPlot(imageHeight), useGUI(gui)
 {
     ensureArialAvailable();
+    // An empty memo: the key of every slot is a NaN pattern whose logarithm is NaN as stored.
+    logMemo.fill(LogMemo{~quint64(0), std::numeric_limits<double>::quiet_NaN()});
     plot = std::make_unique<QImage>(std::max(imageWidth, 0), std::max(imageHeight, 0),
                                     QImage::Format_RGB32);
     ensurePanelSlots(kDefaultPanels);
@@ -267,8 +271,8 @@ bool VuqPlot::axisRange(int idx, int axis, bool logAxis, double* lo, double* hi)
     double l = a[static_cast<size_t>(axis)][0];
     double h = a[static_cast<size_t>(axis)][1];
     if (logAxis) {
-        l = SafeLog(l);
-        h = SafeLog(h);
+        l = memoLog(l);
+        h = memoLog(h);
     }
     if (!std::isfinite(l) || !std::isfinite(h) || l == h || !std::isfinite(h - l))
         return false;
@@ -1147,12 +1151,46 @@ void VuqPlot::fillCell(double x1, double y1, double x2, double y2, double zLog, 
     if (c == 1.0)
         return;
     const QColor colour = colourBarDefinition(c);
+    const QRectF cell = QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized();
+    const QImage::Format format = plot->format();
+    if (cellBatch && (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+                      format == QImage::Format_ARGB32_Premultiplied)) {
+        auto pixelOf = [](double v) { return static_cast<int>(std::floor(v)); };
+        const int c0 = std::max(0, pixelOf(cell.left()));
+        const int c1 = std::min(plot->width() - 1, pixelOf(cell.right()));
+        const int r0 = std::max(0, pixelOf(cell.top()));
+        const int r1 = std::min(plot->height() - 1, pixelOf(cell.bottom()));
+        const QRgb rgb = colour.rgb();
+        uchar* bits = plot->bits();
+        const qsizetype stride = plot->bytesPerLine();
+        for (int r = r0; r <= r1; ++r) {
+            QRgb* line = reinterpret_cast<QRgb*>(bits + r * stride);
+            std::fill(line + c0, line + c1 + 1, rgb);
+        }
+        return;
+    }
     QPainter painter(plot.get());
     QPen pen(colour);
     pen.setWidth(1);
     painter.setPen(pen);
     painter.setBrush(QBrush(colour, Qt::SolidPattern));
-    painter.drawRect(QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized());
+    painter.drawRect(cell);
+}
+
+void VuqPlot::beginCells() { cellBatch = true; }
+
+void VuqPlot::endCells() { cellBatch = false; }
+
+double VuqPlot::memoLog(double x) const
+{
+    quint64 bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    LogMemo& m = logMemo[static_cast<size_t>(((bits ^ (bits >> 32)) * 0x9E3779B97F4A7C15ull) >> 53)];
+    if (m.bits != bits) {
+        m.bits = bits;
+        m.value = SafeLog(x);
+    }
+    return m.value;
 }
 
 void VuqPlot::drawSpectrogramSlice(int iRow, int iCol, double z, double xBegin, double xEnd,
@@ -1163,18 +1201,19 @@ void VuqPlot::drawSpectrogramSlice(int iRow, int iCol, double z, double xBegin, 
     // (above the scale: the top colour).
     if (!drawable(iRow, iCol, &p) || !std::isfinite(z))
         return;
-    const double zLog = SafeLog(z);
-    const double cMin = SafeLog(colourBarMin);
-    const double cMax = SafeLog(colourBarMax);
+    const double cMin = memoLog(colourBarMin);
+    const double cMax = memoLog(colourBarMax);
     if (!std::isfinite(cMin) || !std::isfinite(cMax) || !(cMax > cMin))
         return;
+    // Values outside the colour range take its ends (the logarithm is monotonic).
+    const double zLog = z <= colourBarMin ? cMin : z >= colourBarMax ? cMax : SafeLog(z);
     const bool logY = scaleTypeY[static_cast<size_t>(p.idx)] == 1;
     double xMin, xMax, yMin, yMax;
     if (!axisRange(p.idx, 0, false, &xMin, &xMax) || !axisRange(p.idx, 1, logY, &yMin, &yMax))
         return;
     if (logY) {
-        yBegin = SafeLog(yBegin);
-        yEnd = SafeLog(yEnd);
+        yBegin = memoLog(yBegin);
+        yEnd = memoLog(yEnd);
     }
     if (!std::isfinite(xBegin) || !std::isfinite(xEnd) || !std::isfinite(yBegin) || !std::isfinite(yEnd))
         return;
@@ -1347,11 +1386,12 @@ void VuqPlot::drawVandrelSlice(int iRow, int iCol, double z, double xBegin, doub
     const double U = energyUpperVandrel[static_cast<size_t>(bin)];
     if (!(L >= p.y0 && U <= p.y0 + p.h))
         return;
-    const double zLog = SafeLog(z);
-    const double cMin = SafeLog(colourBarMin);
-    const double cMax = SafeLog(colourBarMax);
+    const double cMin = memoLog(colourBarMin);
+    const double cMax = memoLog(colourBarMax);
     if (!std::isfinite(cMin) || !std::isfinite(cMax) || !(cMax > cMin))
         return;
+    // Values outside the colour range take its ends (the logarithm is monotonic).
+    const double zLog = z <= colourBarMin ? cMin : z >= colourBarMax ? cMax : SafeLog(z);
     double xMin, xMax;
     if (!axisRange(p.idx, 0, false, &xMin, &xMax))
         return;
