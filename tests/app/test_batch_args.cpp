@@ -69,6 +69,10 @@ const RefusedCase kRefused[] = {
     {"-run a.xml tiru1", "\"-run\" is neither an option nor a data file of an accepted type"},
     {"tiru1 -o tiru1", "the output file \"tiru1\" is one of the input files"},
     {"tiru1 pot1 -o ./pot1", "the output file \"./pot1\" is one of the input files"},
+    // A role that takes one file, given twice (even the same file twice).
+    {"tiru1 pot1 pot2", "two spacecraft-potential files given: \"pot1\" and \"pot2\""},
+    {"fgm1 tiru1 fgm1", "two magnetic-field files given: \"fgm1\" and \"fgm1\""},
+    {"aux1 aux2 tiru1 -c GSE", "two spin-axis files given: \"aux1\" and \"aux2\""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Batch, RefusedCommandLine, ::testing::ValuesIn(kRefused));
@@ -93,14 +97,14 @@ TEST(BatchCommandLine, DefaultsOfAnArgumentRun) {
 
 TEST(BatchCommandLine, EveryOptionAndFileKind) {
     BatchSettings s;
-    ASSERT_EQ(prepareBatch(split("-c GSE aux1 tiru1 -s TL1L2B kova1 pot1 pot2 fgm1 -off1 1.5 "
+    ASSERT_EQ(prepareBatch(split("-c GSE aux1 tiru1 -s TL1L2B kova1 pot2 fgm1 -off1 1.5 "
                                  "-off2 2 bins -o out.cef"),
                            s, fakeType),
               QString());
     EXPECT_EQ(s.fileOrlix[0], QByteArray("tiru1"));
     EXPECT_EQ(s.fileOrlix[1], QByteArray("kova1"));
     EXPECT_TRUE(s.useOrlix2);
-    EXPECT_EQ(s.fileScPot, QByteArray("pot2"));  // the last one named wins
+    EXPECT_EQ(s.fileScPot, QByteArray("pot2"));
     EXPECT_EQ(s.fileB, QByteArray("fgm1"));
     EXPECT_EQ(s.fileGSE, QByteArray("aux1"));
     EXPECT_EQ(s.iSensorCombination, 2);

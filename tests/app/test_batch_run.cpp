@@ -110,7 +110,7 @@ TEST_F(BatchRun, ArgumentRunWritesTheMomentsFile) {
                               "-off2", "0", "bins", "-o", out});
     EXPECT_EQ(o.exitCode, 0) << o.err.toStdString();
     EXPECT_EQ(o.out, QStringLiteral("Done, written 3 records to the output file.\n"));
-    EXPECT_TRUE(o.err.isEmpty());
+    EXPECT_TRUE(o.err.isEmpty()) << o.err.toStdString();
     const std::vector<double> n = column(out, QStringLiteral("Data_Density"));
     ASSERT_EQ(n.size(), 3u);
     for (double v : n) EXPECT_NEAR(v, cfg->density, 0.03 * cfg->density);
@@ -176,16 +176,23 @@ TEST_F(BatchRun, OutputNamingAnInputIsRefusedAndTheInputKept) {
     EXPECT_EQ(readAll(gen.kova), before);
 }
 
-TEST_F(BatchRun, NoMomentsAtAllPrintsTheCountThenTheError) {
+TEST_F(BatchRun, NoMomentsAtAllPrintsOnlyTheErrorAndKeepsTheEarlierFile) {
     QTemporaryDir d;
     vzgen::Config c = *cfg;
     c.kovaOffsetSeconds = 1.5;
     vzgen::Output g;
     ASSERT_EQ(vzgen::generate(c, d.path(), &g), QString());
-    const Outcome o = runExe({g.tiru, g.kova, "-s", "TL1L2B", "-o", d.filePath("m.cef")});
+    const QString out = d.filePath("m.cef");
+    QFile earlier(out);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("an earlier good result\n");
+    earlier.close();
+    const Outcome o = runExe({g.tiru, g.kova, "-s", "TL1L2B", "-o", out});
     EXPECT_EQ(o.exitCode, 1);
-    EXPECT_EQ(o.out, QStringLiteral("Done, written 0 records to the output file.\n"));
+    EXPECT_EQ(o.out, QString());
     EXPECT_EQ(o.err, QStringLiteral("ERROR: Unable to calculate any moments\n"));
+    EXPECT_EQ(readAll(out), QByteArray("an earlier good result\n"));
+    EXPECT_EQ(QDir(d.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".moments")), QStringList());
 }
 
 TEST_F(BatchRun, SettingsFileRunAsTheWindowWritesIt) {
@@ -247,27 +254,52 @@ TEST_F(BatchRun, PotentialFileIsUsedOnlyWithTheCorrectionOn) {
     }
 }
 
-TEST_F(BatchRun, CutOffSettingsFileRunsWithWhatCameBefore) {
-    // A writer's file that ends inside the output element: files, set-up and potential
-    // correction are taken, the output name and switches keep their initial values.
+TEST_F(BatchRun, SettingsFileThatIsNotWellFormedIsRefused) {
+    // A writer's file cut inside the output element, junk before the document element, and an
+    // entity bomb that the parser stops: each is refused, naming the file and the error's line;
+    // nothing is written, not even ./moments.cef over an existing one.
     QTemporaryDir work;
-    const QString whole = " <version>0.7.4.6</version>\n <data scn=\"0\" orlix1=\"0\" orlix2=\"5\"/>\n" +
-                          filesElement() + " <setup sensor=\"TL1L2B\" coord=\"GSE\"/>\n"
-                          " <pot_corr offset1=\"0\" offset2=\"0\" units=\"1\" onoff=\"1\"/>\n"
-                          " <output out_dir=\"" + esc(dir->path()) + "\" mom_filename=\"never.cef\"/>\n";
-    QByteArray content = ("<!DOCTYPE VODOZirizoraZudML>\n<vodozirizora>\n" + whole).toUtf8();
-    content.truncate(content.indexOf("<output") + 12);
-    QFile f(dir->filePath(QStringLiteral("cut.xml")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(content);
-    f.close();
-    const Outcome o = runExe({"-run", f.fileName()}, work.path());
-    ASSERT_EQ(o.exitCode, 0) << o.err.toStdString();
-    EXPECT_FALSE(QFile::exists(dir->filePath(QStringLiteral("never.cef"))));
-    const QString out = work.filePath(QStringLiteral("moments.cef"));
-    EXPECT_TRUE(QFile::exists(out));
-    EXPECT_TRUE(column(out, QStringLiteral("Data_Density")).empty());
-    EXPECT_EQ(o.out, QStringLiteral("Done, written 3 records to the output file.\n"));
+    const QString moments = work.filePath(QStringLiteral("moments.cef"));
+    QFile existing(moments);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("keep me\n");
+    existing.close();
+    const QByteArray whole = ("<!DOCTYPE VODOZirizoraZudML>\n<vodozirizora>\n <version>0.7.4.6</version>\n" +
+                              filesElement() + " <setup sensor=\"TL1L2B\" coord=\"GSE\"/>\n"
+                              " <pot_corr offset1=\"0\" offset2=\"0\" units=\"1\" onoff=\"1\"/>\n"
+                              " <output out_dir=\"" + esc(dir->path()) + "\" mom_filename=\"never.cef\"/>\n"
+                              "</vodozirizora>\n").toUtf8();
+    QByteArray bomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE vodozirizora [\n <!ENTITY a \"aaaaaaaaaa\">\n";
+    for (char e = 'b'; e <= 'j'; ++e)
+        bomb += QByteArray(" <!ENTITY ") + e + " \"" + QByteArray("&").append(char(e - 1)).append(';').repeated(10) + "\">\n";
+    bomb += "]>\n<vodozirizora>\n" + filesElement().toUtf8() + " <output mom_filename=\"&j;\"/>\n</vodozirizora>\n";
+    struct C {
+        const char* what;
+        QByteArray content;
+        int line;
+    };
+    const C cases[] = {
+        {"cut inside the output element", whole.left(whole.indexOf("<output") + 12), 7},
+        {"junk before the document element", "junk\n" + whole, 1},
+        {"entity bomb", bomb, 16},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString xml = dir->filePath(QStringLiteral("bad%1.xml").arg(++counter));
+        QFile f(xml);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.content);
+        f.close();
+        const Outcome o = runExe({"-run", xml}, work.path());
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_EQ(o.out, QString());
+        EXPECT_TRUE(o.err.startsWith(QStringLiteral("ERROR: the settings file \"%1\" is not well-formed XML (line %2: ")
+                                         .arg(xml)
+                                         .arg(c.line)))
+            << o.err.toStdString();
+        EXPECT_EQ(readAll(moments), QByteArray("keep me\n"));
+        EXPECT_FALSE(QFile::exists(dir->filePath(QStringLiteral("never.cef"))));
+    }
 }
 
 TEST_F(BatchRun, SettingsReachTheEngine) {
