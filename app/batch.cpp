@@ -342,12 +342,15 @@ QStringList gapReport(const RunGaps& gaps, const QByteArray (&files)[5]) {
             lines << QStringLiteral("WARNING: %1 record(s) of the %2 \"%3\" skipped: their time tag is not a time")
                          .arg(g.skippedTimeTags)
                          .arg(role, shown(files[i]));
-        if (g.fillRecords > 0)
-            lines << QStringLiteral("WARNING: %1 of %2 records hold fill values: the %3 \"%4\" has no value "
-                                    "for the records from %5 to %6")
+        if (g.fillRecords > 0) {
+            const QString where = g.firstFill == g.lastFill
+                                      ? QStringLiteral("the record at %1").arg(g.firstFill)
+                                      : QStringLiteral("the records from %1 to %2").arg(g.firstFill, g.lastFill);
+            lines << QStringLiteral("WARNING: %1 of %2 records hold fill values: the %3 \"%4\" has no value for %5")
                          .arg(g.fillRecords)
                          .arg(gaps.records)
-                         .arg(role, shown(files[i]), g.firstFill, g.lastFill);
+                         .arg(role, shown(files[i]), where);
+        }
     }
     return lines;
 }

@@ -677,6 +677,7 @@ int VodozIrizora::run_calc(int /*guiOrNot*/, bool useOrlix1, bool useOrlix2, boo
             // Spacecraft potential per azimuth bin. The samples around every matched spin are
             // gathered, also for a spin that writes nothing, so later spins see the same list.
             float potentialSpinAvTIRU = kFillF, potentialSpinAvKOVA = kFillF;
+            bool potentialGap = false;  // some azimuth bin of the spin has no potential
             if (usePotential) {
                 const double windowBegin = spinStart - kPotentialWindowMargin;
                 const double windowEnd = spinEnd + kPotentialWindowMargin;
@@ -690,7 +691,10 @@ int VodozIrizora::run_calc(int /*guiOrNot*/, bool useOrlix1, bool useOrlix2, boo
                     const int aBins = std::min(isTiru ? tiru.size[0] : kova.size[0], kMaxAzi);
                     const float avg = potentialPerBin(potlist, spinStart, spinEnd, aBins, potBins);
                     const int n = std::min(aBins, static_cast<int>(dest.size()));
-                    for (int id = 0; id < n; ++id) dest[static_cast<std::size_t>(id)] = potBins[id];
+                    for (int id = 0; id < n; ++id) {
+                        dest[static_cast<std::size_t>(id)] = potBins[id];
+                        if (!validValue(potBins[id])) potentialGap = true;
+                    }
                     (isTiru ? potentialSpinAvTIRU : potentialSpinAvKOVA) = avg;
                 };
                 if (useOrlix1) perFile(modeSensor1);
@@ -888,7 +892,7 @@ int VodozIrizora::run_calc(int /*guiOrNot*/, bool useOrlix1, bool useOrlix2, boo
                 outMoments.endCurrentDataRecord();
                 ++counter;
                 if (!validValue(s.n)) ++gaps_.recordsWithoutMoments;
-                countGaps(timeDateToWrite, usePotential && !validValue(s.potentialSpinAv),
+                countGaps(timeDateToWrite, usePotential && (potentialGap || !validValue(s.potentialSpinAv)),
                           fieldUsed && !(validValue(fieldGse[0]) && validValue(fieldGse[1]) && validValue(fieldGse[2])),
                           spinAxisUsed && !(validValue(s.spinAxisLatitudeGSE) && validValue(s.spinAxisLongitudeGSE)));
             }

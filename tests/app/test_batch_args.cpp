@@ -291,9 +291,10 @@ TEST_F(SettingsFileRun, NumberTexts) {
 }
 
 TEST_F(SettingsFileRun, PotentialFileOnlyWithTheCorrectionOn) {
-    const char* const onoff[] = {"", " onoff=\"0\"", " onoff=\"1\"", " onoff=\"x\""};
-    const bool used[] = {false, false, true, false};
-    for (int i = 0; i < 4; ++i) {
+    // Only 1 is on, as in the window's load: a hand-edited 2 or -1 is off in both.
+    const char* const onoff[] = {"", " onoff=\"0\"", " onoff=\"1\"", " onoff=\"x\"", " onoff=\"2\"", " onoff=\"-1\""};
+    const bool used[] = {false, false, true, false, false, false};
+    for (int i = 0; i < 6; ++i) {
         const BatchSettings s = prepare(QStringLiteral(" <files orlix1=\"/d/t.cef\" potential=\"/d/p.cef\"/>\n"
                                                        " <pot_corr offset1=\"1\"%1/>\n").arg(onoff[i]));
         EXPECT_EQ(s.fileScPot, QByteArray("/d/p.cef"));

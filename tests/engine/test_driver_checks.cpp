@@ -351,3 +351,55 @@ TEST_F(DriverChecks, SpinsThatCannotBeComputedAreLeftOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// A copy of a CEF file whose data lines pass through `edit` (dropped when it returns nothing).
+QString withRecords(const QString& from, const QString& to, const std::function<QByteArray(const QByteArray&)>& edit) {
+    const QByteArray text = readAll(from);
+    const qsizetype start = text.indexOf('\n', text.indexOf("DATA_UNTIL")) + 1;
+    QByteArray out = text.left(start);
+    for (const QByteArray& line : text.mid(start).split('\n')) {
+        const QByteArray kept = line.startsWith("END_OF_DATA") ? line : edit(line);
+        if (!line.isEmpty() && !kept.isEmpty()) out += kept + '\n';
+    }
+    return writeText(to, out);
+}
+
+}  // namespace
+
+TEST_F(DriverChecks, GapsOfTheInputsAreCountedForTheCaller) {
+    // The potential ends early, the field has a damaged time tag, the second instrument file is
+    // cut inside its last record.
+    const QString pot = withRecords(sc1.potential, path("C1_CP_EFW_L3_P_gap.cef"), [](const QByteArray& l) {
+        return l.left(19) < "2004-01-01T12:00:07" ? l : QByteArray();
+    });
+    const QString field = withRecords(sc1.field, path("C1_CP_FGM_SPIN_gap.cef"), [](const QByteArray& l) {
+        return l.startsWith("2004-01-01T12:00:04") ? QByteArray(l).replace(4, 1, "x") : l;
+    });
+    const QString kova = path("C1_CP_ORX_CP3DRH_PSD_cut.cef");
+    {
+        const QByteArray text = readAll(sc1.kova);
+        writeText(kova, text.left(text.indexOf("2004-01-01T12:00:08") + 300));
+    }
+    RunSettings s;
+    s.sensorCombination = 2;
+    s.coordinateSystem = 2;
+    s.usePotential = true;
+    QTemporaryDir out;
+    const RunResult r = run({sc1.tiru, kova, pot, sc1.aux, field}, s, out.filePath("m.cef"));
+    ASSERT_EQ(r.status, 100);
+    EXPECT_EQ(r.records, 2);
+    EXPECT_EQ(r.gaps.records, 2);
+    const InputGaps& p = r.gaps.input[2];
+    EXPECT_EQ(p.fillRecords, 1);
+    EXPECT_EQ(p.firstFill, QStringLiteral("2004-01-01T12:00:04.000Z"));
+    EXPECT_EQ(p.lastFill, p.firstFill);
+    EXPECT_EQ(r.gaps.input[3].skippedTimeTags, 1);
+    EXPECT_EQ(r.gaps.input[3].fillRecords, 1) << "no field for the spin whose field record was skipped";
+    EXPECT_EQ(r.gaps.input[4].fillRecords, 0);
+    EXPECT_TRUE(r.gaps.input[1].endedInsideRecord);
+    EXPECT_EQ(r.gaps.input[1].lastTime, QStringLiteral("2004-01-01T12:00:04.000Z"));
+    EXPECT_FALSE(r.gaps.input[0].endedInsideRecord);
+    EXPECT_EQ(r.gaps.recordsWithoutMoments, 1);
+}
