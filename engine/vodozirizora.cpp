@@ -1,8 +1,6 @@
 #include "vodozirizora.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <fast_float/fast_float.h>
 #include <fcntl.h>
@@ -10,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -222,7 +221,9 @@ public:
         target_ = followLinks(final_);
         struct stat st {};
         bool exists = false;
-        if (::stat(target_.constData(), &st) == 0) {
+        if (::stat(target_.constData(), &st) != 0) {
+            if (errno != ENOENT) return -1;  // a loop of links, a folder that may not be searched
+        } else {
             if (S_ISDIR(st.st_mode)) return -1;
             if (!S_ISREG(st.st_mode)) {
                 direct_ = true;
