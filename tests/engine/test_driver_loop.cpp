@@ -425,7 +425,7 @@ TEST(DriverHeader, TimeSpanOfTwoInstrumentFiles) {
 }
 
 // Combination -1 with a single file runs as that file's sensor, header included; a batch run
-// ends with its closing line on standard output, also when no record was written.
+// ends with its closing line on standard output when it wrote records.
 TEST(DriverHeader, CombinationFromTheSingleFileAndClosingLine) {
     QTemporaryDir dir;
     const vzgen::Output g = generated(dir, 3);
@@ -456,7 +456,8 @@ TEST(DriverHeader, CombinationFromTheSingleFileAndClosingLine) {
     both.sensorCombination = 2;
     testing::internal::CaptureStdout();
     const RunResult none = runWith({g.tiru, g.kova, {}, {}, {}}, both, {}, out, false);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Done, written 0 records to the output file.\n");
+    // No record: no closing line, only the caller's error.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(none.status, -22);
     EXPECT_EQ(none.records, 0);
 }
