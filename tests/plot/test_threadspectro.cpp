@@ -5,14 +5,12 @@
 #include "generator.h"
 
 #include <QImage>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -131,38 +129,20 @@ TEST_F(Worker, FailureSendsOnlyTheStatus)
     }
 }
 
-// The worker is held inside its run by a named pipe that it reads as its instrument file, so
-// that a second start surely comes while it runs.
+// The worker is held at its start, on its own thread, until the second start has been made, so
+// that the second start surely comes while the first run is in progress.
 TEST_F(Worker, StartDuringARunStartsNothing)
 {
-    const QString pipe = dir.filePath(QStringLiteral("held.cef"));
-    ASSERT_EQ(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
-    thread.fileOrlix1 = pipe;
+    thread.fileOrlix1 = out.tiru;
+    QSemaphore hold;
+    QObject::connect(
+        &thread, &QThread::started, &thread, [&hold] { hold.acquire(); }, Qt::DirectConnection);
     QSignalSpy started(&thread, &QThread::started);
     QSignalSpy statuses(&thread, &generateSpectrogramThread::returnedStatus);
     thread.start();
     ASSERT_TRUE(thread.isRunning());
     thread.start();
-
-    // Feed the generated file through the pipe; the worker has been waiting to open it.
-    QFile source(out.tiru);
-    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-    const QByteArray bytes = source.readAll();
-    // Opening for writing without blocking succeeds once the worker has opened it for reading.
-    int fd = -1;
-    for (int tries = 0; fd < 0 && tries < 3000; ++tries) {
-        fd = ::open(pipe.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK);
-        if (fd < 0)
-            QThread::msleep(10);
-    }
-    ASSERT_GE(fd, 0);
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        ASSERT_GT(n, 0);
-        done += n;
-    }
-    ::close(fd);
+    hold.release();
 
     waitForStatus(statuses);
     EXPECT_EQ(started.size(), 1);
