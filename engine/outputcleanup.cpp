@@ -4,7 +4,10 @@
 #include <csignal>
 #include <cstring>
 
+#include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 namespace {
@@ -29,6 +32,17 @@ void armOutputCleanup(const QByteArray& tempPath) {
     g_path[tempPath.size()] = '\0';
     std::atomic_signal_fence(std::memory_order_seq_cst);
     g_armed = 1;
+}
+
+int createArmedTempFile(QByteArray& nameTemplate) {
+    sigset_t held, previous;
+    sigemptyset(&held);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, sig);
+    ::pthread_sigmask(SIG_BLOCK, &held, &previous);
+    const int fd = ::mkostemp(nameTemplate.data(), O_CLOEXEC);
+    if (fd >= 0) armOutputCleanup(nameTemplate);
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return fd;
 }
 
 void disarmOutputCleanup() { g_armed = 0; }

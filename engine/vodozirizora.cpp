@@ -237,10 +237,9 @@ public:
         }
         // A short fixed name, so that it fits wherever the moments file's name fits.
         QByteArray name = target_.left(target_.lastIndexOf('/') + 1) + ".moments-XXXXXX";
-        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        const int fd = createArmedTempFile(name);
         if (fd < 0) return -1;
         temp_ = name;
-        armOutputCleanup(temp_);
         mode_t mode = 0;
         if (exists) {
             mode = st.st_mode & 07777;
