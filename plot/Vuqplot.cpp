@@ -27,6 +27,9 @@ namespace {
 constexpr double kMaxTicks = 100000;
 // Value ranges are kept inside this magnitude so that widening and rounding stay finite.
 constexpr double kMaxRange = 1e300;
+// The finest y step, relative to the magnitude of the values: about ten units in the last
+// place of a single-precision value; finer steps would only show rounding.
+constexpr double kFinestRelativeStep = 1e-6;
 
 // Double to int, truncated toward zero, saturating, NaN giving 0.
 int truncToInt(double v)
@@ -118,6 +121,26 @@ bool clipSegment(double& ax, double& ay, double& bx, double& by, double x0, doub
     by = nby;
     return true;
 }
+
+// The smallest 1-2-5 step (1, 2 or 5 times a power of ten) that is at least `x`, for
+// 0 < x < `coarsest`; `coarsest` itself when none below it is.
+double finerStep(double x, double coarsest)
+{
+    if (!(x > 0) || !std::isfinite(x))
+        return coarsest;
+    const double e = std::floor(std::log10(x));
+    // Dividing by an exact power of ten keeps steps such as 0.01 at their nearest double.
+    const double scale = std::pow(10.0, -e);
+    for (double m : {1.0, 2.0, 5.0, 10.0}) {
+        const double v = m / scale;
+        if (x <= v * (1 + 1e-12))
+            return v < coarsest ? v : coarsest;
+    }
+    return coarsest;
+}
+
+// Adjacent value labels read back to within this share of a major step.
+constexpr double kLabelTolerance = 1e-3;
 
 }  // namespace
 
@@ -555,10 +578,17 @@ void VuqPlot::determineYaxisTicks(double yMin, double yMax, double* yAxisMin, do
                                         5e4,  1e5,  2e5,  5e5,  1e6,  2e6,  5e6,  1e7,  2e7};
     const double posns = (yMax - yMin) / 6;
     double step = 5e7;
-    for (double v : ladder) {
-        if (posns <= v) {
-            step = v;
-            break;
+    if (posns > 0 && posns < ladder[0]) {
+        // A range finer than the table (a near-constant series) continues its 1-2-5 steps
+        // downward; otherwise the series would be squeezed onto one edge of a far wider axis.
+        const double magnitude = std::max(std::fabs(yMin), std::fabs(yMax));
+        step = finerStep(std::max(posns, magnitude * kFinestRelativeStep), ladder[0]);
+    } else {
+        for (double v : ladder) {
+            if (posns <= v) {
+                step = v;
+                break;
+            }
         }
     }
     *tics = step;
@@ -615,6 +645,11 @@ void VuqPlot::getAutoScaleY(double min, double max, int* numMajorTicks, int* num
 
     double step = 0;
     determineYaxisTicks(lo, hi, valMin, valMax, &step, scaleType);
+    if (scaleType != 1 && *valMax - *valMin < step / 2) {
+        // A range far narrower than the finest step (both ends on one multiple of it) still
+        // gets one whole interval.
+        *valMax = *valMin + step;
+    }
     const double numRaw = (*valMax - *valMin) / step;
     *numMajorTicks = truncToInt(numRaw + 0.5);
     const double t = std::trunc(step);
@@ -706,14 +741,65 @@ bool VuqPlot::useExponentForm(double lowLimit, double highLimit)
     return decides(lowLimit) || decides(highLimit);
 }
 
-QString VuqPlot::formatTickLabel(double value, bool exponentForm, bool minorLog)
+QString VuqPlot::formatTickLabel(double value, bool exponentForm, bool minorLog, int precision)
 {
     if (exponentForm)
-        return QStringLiteral("%1").arg(value, 0, 'e', minorLog ? 3 : 0);
+        return QStringLiteral("%1").arg(value, 0, 'e', precision >= 0 ? precision : (minorLog ? 3 : 0));
     // Qt's default precision for 'g' (-1) is six significant digits; written
     // out so that rounding noise of the tick positions (0.30000000000000004)
     // visibly stays out of the label.
-    return QStringLiteral("%1").arg(value, 0, 'g', 6);
+    return QStringLiteral("%1").arg(value, 0, 'g', precision >= 0 ? precision : 6);
+}
+
+namespace {
+
+// The fewest digits from `usual` on with which every label of the axis reads back to within a
+// thousandth of a step, and the length of its longest label; -1 when none up to `most` does.
+int readableDigits(double highLimit, double step, int numMajor, bool exponentForm, int usual, int most,
+                   qsizetype* longest)
+{
+    for (int precision = usual; precision <= most; ++precision) {
+        bool readable = true;
+        qsizetype width = 0;
+        for (int i = 0; i <= numMajor && readable; ++i) {
+            double value = highLimit - i * step;
+            if (std::fabs(value) < 1e-10)
+                value = 0;
+            const QString text = VuqPlot::formatTickLabel(value, exponentForm, false, precision);
+            readable = std::fabs(text.toDouble() - value) <= step * kLabelTolerance;
+            width = std::max(width, text.size());
+        }
+        if (readable) {
+            *longest = width;
+            return precision;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+int VuqPlot::tickLabelPrecision(double lowLimit, double highLimit, int numMajor, bool* exponentForm)
+{
+    const int usual = *exponentForm ? 0 : 6;
+    const double step = (highLimit - lowLimit) / numMajor;
+    // More intervals than a page has rows of labels are not looked at.
+    if (numMajor < 1 || numMajor > 1000 || !std::isfinite(step) || !(step > 0))
+        return usual;
+    // The usual form and digits, unless some label would not tell its tick from the next one
+    // (a narrow axis far from zero: 30000 to 30000.3 would read "3e+04" at every tick); then
+    // the shorter of the two forms with the digits it needs.
+    qsizetype asUsual = 0, other = 0;
+    const int kept = readableDigits(highLimit, step, numMajor, *exponentForm, usual, *exponentForm ? 14 : 15, &asUsual);
+    if (kept == usual)
+        return usual;
+    const int switched = readableDigits(highLimit, step, numMajor, !*exponentForm, *exponentForm ? 6 : 0,
+                                        *exponentForm ? 15 : 14, &other);
+    if (switched >= 0 && (kept < 0 || other < asUsual)) {
+        *exponentForm = !*exponentForm;
+        return switched;
+    }
+    return kept >= 0 ? kept : usual;
 }
 
 void VuqPlot::showValuesX(int iRow, int iCol, int value)
@@ -813,7 +899,8 @@ void VuqPlot::setNumTicksY(int iRow, int iCol, int numMajor, int numMinor)
     if (numMajor < 1 || numMajor > kMaxTicks)
         return;
     const AxisPair& lim = axisLimits[static_cast<size_t>(p.idx)];
-    const bool expo = useExponentForm(lim[1][0], lim[1][1]);
+    bool expo = useExponentForm(lim[1][0], lim[1][1]);
+    const int precision = tickLabelPrecision(lim[1][0], lim[1][1], numMajor, &expo);
     const int minors = (numMinor > 0 && double(numMinor) * numMajor <= kMaxTicks) ? numMinor : 0;
 
     QPainter painter(plot.get());
@@ -840,7 +927,7 @@ void VuqPlot::setNumTicksY(int iRow, int iCol, int numMajor, int numMinor)
             value = 0;
         if (numbers) {
             painter.translate(p.x0 - gapBetweenAxisAndTick, posY);
-            drawRichText(formatTickLabel(value, expo, false), fontTicks, 1, &painter, 0);
+            drawRichText(formatTickLabel(value, expo, false, precision), fontTicks, 1, &painter, 0);
             painter.resetTransform();
         }
         if (i < numMajor)

@@ -98,8 +98,14 @@ public:
     // Whether an axis with these limits writes its labels in exponent form.
     static bool useExponentForm(double lowLimit, double highLimit);
     // Text of a value label: linear axes and decades (minorLog false) or the
-    // minor ticks of a logarithmic axis (minorLog true).
-    static QString formatTickLabel(double value, bool exponentForm, bool minorLog);
+    // minor ticks of a logarithmic axis (minorLog true); `precision` -1 gives the
+    // usual digits of the form (exponent form 0 or 3, else 6 significant digits).
+    static QString formatTickLabel(double value, bool exponentForm, bool minorLog, int precision = -1);
+    // Digits for the value labels of a linear y axis with these limits and major
+    // intervals, in the form `*exponentForm` (useExponentForm's choice): the usual ones,
+    // or where those would not show each tick's value (to a thousandth of a step) the
+    // shorter of the two forms, written back, with the digits it needs.
+    static int tickLabelPrecision(double lowLimit, double highLimit, int numMajor, bool* exponentForm);
 
     // --- curves and legends --------------------------------------------------
     void drawCurve(int iRow, int iCol, QColor myColor, int nPoints, const double* xData,

@@ -156,12 +156,13 @@ inline Limits limitsOf(const std::vector<const Track*>& tracks)
     }
     int major = 0;
     VuqPlot::getAutoScaleY(lo, hi, &major, &minor, &l.yLo, &l.yHi, 0);
-    // Values on a limit would lie on the frame: that limit moves out by one step.
-    if (hi >= l.yHi || lo <= l.yLo) {
-        const double nudge = (l.yHi - l.yLo) * 1e-6;
-        VuqPlot::getAutoScaleY(lo <= l.yLo ? lo - nudge : lo, hi >= l.yHi ? hi + nudge : hi, &major, &minor, &l.yLo,
-                               &l.yHi, 0);
-    }
+    // Values on a limit, or within a hundredth of the axis of it, would lie on the frame: that
+    // limit moves out by one step.
+    const double step = (l.yHi - l.yLo) / major, hair = (l.yHi - l.yLo) * 0.01;
+    if (hi >= l.yHi - hair)
+        l.yHi += step;
+    if (lo <= l.yLo + hair)
+        l.yLo -= step;
     return l;
 }
 

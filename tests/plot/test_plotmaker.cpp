@@ -102,7 +102,10 @@ void expectTexts(const QImage& img, const QStringList& labels, const std::vector
 {
     const QImage want = textsOf(img.width(), img.height(), kTitle, labels, legends);
     EXPECT_TRUE(samePixels(img, want, QRect(80, 0, img.width() - 80, 18))) << "title";
-    EXPECT_TRUE(samePixels(img, want, QRect(0, 0, 25, img.height()))) << "labels";
+    // Value labels of seven or eight characters (a near-constant series) reach into the
+    // axis labels' strip: exact left of x = 12, every pixel of the labels inked up to x = 25.
+    EXPECT_TRUE(samePixels(img, want, QRect(0, 0, 12, img.height()))) << "labels";
+    EXPECT_GT(inkCovered(want, img, QRect(0, 0, 25, img.height())), 0.999) << "labels";
     const Page page = pageOf(img.width(), img.height(), static_cast<int>(labels.size()));
     for (size_t i = 0; i < legends.size(); ++i) {
         const QRectF& p = page.panel[i];
@@ -332,7 +335,18 @@ TEST_F(MomentsPlot, FileOfMoreThanADay)
     }
 }
 
-// Files with too little in them still give a framed page with sound axes and no stray curve.
+// Rows of column `x` inside the panel (ticks left out) that hold curve ink.
+std::vector<int> curveRowsAt(const QImage& img, const QRectF& p, double x)
+{
+    std::vector<int> rows;
+    for (int y = static_cast<int>(p.top()) + 9; y < static_cast<int>(p.bottom()) - 9; ++y)
+        if (black(img.pixel(static_cast<int>(std::lround(x)), y)))
+            rows.push_back(y);
+    return rows;
+}
+
+// Files with too little in them still give a framed page with sound axes and no stray curve;
+// a near-constant density (a relative spread of 1e-5 at several magnitudes) fills its axis.
 TEST_F(MomentsPlot, FilesWithLittleInThem)
 {
     const Columns cols = columnsOf(path("full.cef"));
@@ -340,7 +354,15 @@ TEST_F(MomentsPlot, FilesWithLittleInThem)
     struct Case {
         const char* name;
         std::function<bool(int, QStringList&)> edit;
-        enum { None, Line, Instant } curve;  // in the density panel: none, a line, one time column
+        enum { None, Line, Instant, Spread } curve;  // in the density panel
+    };
+    // Shares of the spread by record: low, middle, high, middle, ...
+    auto share = [](int r) { return (r % 4 == 0 ? 0.0 : r % 4 == 2 ? 1.0 : 0.5); };
+    auto spread = [&](double base) {
+        return [&, base](int r, QStringList& f) {
+            f[densCol] = QString::number(base * (1 + 1e-5 * share(r)), 'g', 9);
+            return true;
+        };
     };
     const std::vector<Case> cases = {
         {"one record", [](int r, QStringList&) { return r == 0; }, Case::None},
@@ -365,6 +387,11 @@ TEST_F(MomentsPlot, FilesWithLittleInThem)
              return true;
          },
          Case::Instant},
+        {"near-constant 5", spread(5), Case::Spread},
+        {"near-constant 1e-3", spread(1e-3), Case::Spread},
+        {"near-constant 3e4", spread(3e4), Case::Spread},
+        {"near-constant -5", spread(-5), Case::Spread},
+        {"near-constant -250", spread(-250), Case::Spread},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -385,12 +412,41 @@ TEST_F(MomentsPlot, FilesWithLittleInThem)
         }
         const QRectF& d = page.panel[0];
         const int ink = curveInkBetween(img, d, d.left() + 10, d.right() - 10);
-        if (c.curve == Case::Line)
+        if (c.curve == Case::Line) {
             EXPECT_GT(ink, 100);
-        else if (c.curve == Case::None)
+        } else if (c.curve == Case::None) {
             EXPECT_EQ(ink, 0);
-        else  // the records' values at their one instant, in the middle of a two-second axis
+        } else if (c.curve == Case::Instant) {  // the records' values at one instant, mid-axis
             EXPECT_EQ(ink, curveInkBetween(img, d, d.center().x() - 3, d.center().x() + 3));
+        }
+        if (c.curve != Case::Spread)
+            continue;
+        img.save(artefactPath(QStringLiteral("moments-spread-%1.png").arg(QString::fromLatin1(c.name).section(' ', 1))));
+        const Track dens = track(file, "Data_Density", 0);
+        const Limits l = limitsOf({&dens});
+        // The curve passes through every record, away from the frame: its low and high
+        // records lie a third of the panel or more apart, its middle ones half-way.
+        double low = 0, high = 1e9;
+        std::vector<double> middle;
+        for (size_t r = 0; r < dens.t.size(); ++r) {
+            const QPointF px = pixelOf(d, l, dens.t[r], dens.v[r]);
+            EXPECT_TRUE(anyNear(img, px.x(), px.y(), black, 2)) << r;
+            if (px.x() < d.left() + 3 || px.x() > d.right() - 3)
+                continue;  // the first and last records lie on the side frames
+            const std::vector<int> rows = curveRowsAt(img, d, px.x());
+            ASSERT_FALSE(rows.empty()) << "record " << r << " drawn on or next to the frame";
+            // The smallest value is the base's for a positive base, the far end's for a negative one.
+            const double fromBottom = dens.v[r] > 0 ? share(static_cast<int>(r)) : 1 - share(static_cast<int>(r));
+            if (fromBottom == 0)
+                low = std::max(low, static_cast<double>(rows.back()));
+            else if (fromBottom == 1)
+                high = std::min(high, static_cast<double>(rows.front()));
+            else
+                middle.push_back((rows.front() + rows.back()) / 2.0);
+        }
+        EXPECT_GT(low - high, d.height() / 3);
+        for (double m : middle)
+            EXPECT_NEAR(m, (low + high) / 2, 3);
     }
 }
 
