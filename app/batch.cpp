@@ -3,19 +3,82 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "handler.h"
 #include "misc.h"
+#include "outputcleanup.h"
 #include "quickcheckfiletype.h"
+#include "readfile.h"
 #include "vodozirizora.h"
 
 namespace {
 
-int defaultFileType(const QByteArray& path) {
-    QByteArray copy = path;  // the classifier takes a modifiable C string
-    return quickCheckFileType(copy.data());
+int defaultFileType(const QByteArray& path) { return quickCheckFileType(path); }
+
+// A path as text for a message (its bytes are kept for every use of the file itself).
+QString shown(const QByteArray& path) { return QString::fromLocal8Bit(path); }
+
+bool hasDataSuffix(const QByteArray& path) {
+    const QByteArray tail = path.right(4).toLower();
+    return tail == ".cef" || tail == ".cdf";
+}
+
+// Why an input file cannot be used: it does not open, is no regular file, cannot be read, or
+// is no readable CEF or CDF file. Empty when it can be read.
+QString inputProblem(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return QStringLiteral("cannot open \"%1\": %2").arg(shown(path), QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st {};
+    QString problem;
+    char byte = 0;
+    if (::fstat(fd, &st) != 0)
+        problem = QString::fromLocal8Bit(std::strerror(errno));
+    else if (S_ISDIR(st.st_mode))
+        problem = QStringLiteral("it is a folder");
+    else if (!S_ISREG(st.st_mode))
+        problem = QStringLiteral("it is not a regular file (a FIFO, a device or a socket)");
+    else if (::read(fd, &byte, 1) < 0)
+        problem = QString::fromLocal8Bit(std::strerror(errno));
+    ::close(fd);
+    if (problem.isEmpty() && hasDataSuffix(path)) {
+        ReadFile reader;
+        if (reader.openNative(path) != 100 || reader.readHeader() != 100)
+            problem = path.right(4).toLower() == ".cdf" ? QStringLiteral("it is not a readable CDF file")
+                                                        : QStringLiteral("it is not a readable CEF file");
+        reader.close();
+    }
+    return problem.isEmpty() ? QString() : QStringLiteral("cannot read \"%1\": %2").arg(shown(path), problem);
+}
+
+// Same file: by device and inode when both exist, else by the absolute, cleaned path.
+bool sameFile(const QByteArray& a, const QByteArray& b) {
+    struct stat sa {}, sb {};
+    if (::stat(a.constData(), &sa) == 0 && ::stat(b.constData(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return QFileInfo(QFile::decodeName(a)).absoluteFilePath() == QFileInfo(QFile::decodeName(b)).absoluteFilePath();
+}
+
+// An existing regular output file that may not be written is refused, as a plain open would
+// (renaming the finished file over it would ignore its permissions).
+QString outputProblem(const QByteArray& path) {
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0) {
+        ::close(fd);
+        return {};
+    }
+    return QStringLiteral("cannot write the output file \"%1\": %2")
+        .arg(shown(path), QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 // A number for an option: the whole text (blanks around it allowed) must be a finite decimal
@@ -48,11 +111,24 @@ double settingsNumber(const QString& text, double fallback) {
 int settingsState(int value, int fallback) { return value == kNotSetMarker ? fallback : value; }
 
 QString readSettings(const QByteArray& path, BatchSettings& s) {
-    QFile file(QFile::decodeName(path));
-    if (!file.open(QIODevice::ReadOnly)) return statusText(-30);
+    // Only a regular file: a folder does not open as one, and a FIFO would wait forever.
+    QFile file;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0) ::close(fd);
+        return statusText(-30);
+    }
     VodozirizoraParser parser;
-    parser.parse(&file);
+    const bool wellFormed = parser.parse(&file);
     file.close();
+    // A file cut short or damaged would run without what follows the error.
+    if (!wellFormed)
+        return QStringLiteral("the settings file \"%1\" is not well-formed XML (line %2: %3)")
+            .arg(shown(path))
+            .arg(parser.errorLine)
+            .arg(parser.errorText);
 
     s.fileOrlix[0] = QFile::encodeName(parser.fileOrlix1);
     s.fileOrlix[1] = QFile::encodeName(parser.fileOrlix2);
@@ -62,7 +138,7 @@ QString readSettings(const QByteArray& path, BatchSettings& s) {
     s.useOrlix1 = !parser.fileOrlix1.isEmpty();
     s.useOrlix2 = !parser.fileOrlix2.isEmpty();
     // The potential file is used only when the correction is switched on, as in the window.
-    s.useScPot = !parser.filePotential.isEmpty() && parser.onoff != 0;
+    s.useScPot = !parser.filePotential.isEmpty() && potentialCorrectionOn(parser.onoff);
     s.useGSE = !parser.fileAuxGSE.isEmpty();
     s.useB = !parser.fileFGM.isEmpty();
 
@@ -125,13 +201,6 @@ QString readSettings(const QByteArray& path, BatchSettings& s) {
     return {};
 }
 
-// Same file on disk (an existing file by its canonical path, else by its absolute path).
-QString fileIdentity(const QByteArray& path) {
-    const QFileInfo info(QFile::decodeName(path));
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
-}
-
 }  // namespace
 
 QString prepareBatch(const QList<QByteArray>& args, BatchSettings& s, FileTypeFunction fileType) {
@@ -173,23 +242,36 @@ QString prepareBatch(const QList<QByteArray>& args, BatchSettings& s, FileTypeFu
                 s.userSpecifiedOutFile = true;
             } else {
                 const int type = fileType(a);
+                // A second file for a role that takes one is refused rather than silently kept.
+                const auto once = [&](bool& use, QByteArray& file, const char* role) -> QString {
+                    if (use)
+                        return QStringLiteral("two %1 files given: \"%2\" and \"%3\"")
+                            .arg(QLatin1String(role), shown(file), shown(a));
+                    use = true;
+                    file = a;
+                    return {};
+                };
+                QString twice;
                 if (isInstrumentType(type)) {
                     if (s.iNumOrlix < 2) s.fileOrlix[s.iNumOrlix] = a;
                     ++s.iNumOrlix;
                     if (type == 20) s.twoSensorData = true;
                 } else if (type == 100 || type == 101) {
-                    s.fileScPot = a;
-                    s.useScPot = true;
+                    twice = once(s.useScPot, s.fileScPot, "spacecraft-potential");
                 } else if (type == 102) {
-                    s.fileB = a;
-                    s.useB = true;
+                    twice = once(s.useB, s.fileB, "magnetic-field");
                 } else if (type == 104) {
-                    s.fileGSE = a;
-                    s.useGSE = true;
+                    twice = once(s.useGSE, s.fileGSE, "spin-axis");
                 } else {
+                    // A name of a data file that cannot be read says why.
+                    if (hasDataSuffix(a)) {
+                        const QString problem = inputProblem(a);
+                        if (!problem.isEmpty()) return problem;
+                    }
                     return QStringLiteral("\"%1\" is neither an option nor a data file of an accepted type")
-                        .arg(QString::fromLocal8Bit(a));
+                        .arg(shown(a));
                 }
+                if (!twice.isEmpty()) return twice;
             }
         }
         if (s.iNumOrlix != 1 && s.iNumOrlix != 2)
@@ -223,14 +305,54 @@ QString prepareBatch(const QList<QByteArray>& args, BatchSettings& s, FileTypeFu
         s.userFileOut = "moments.cef";
 
     // Never let the moments file replace one of the inputs, the settings file included.
-    const QString out = fileIdentity(s.userFileOut);
     const QByteArray* inputs[] = {&s.fileOrlix[0], &s.fileOrlix[1], &s.fileScPot,
                                   &s.fileGSE,      &s.fileB,        &s.settingsFile};
     for (const QByteArray* in : inputs)
-        if (!in->isEmpty() && fileIdentity(*in) == out)
-            return QStringLiteral("the output file \"%1\" is one of the input files")
-                .arg(QString::fromLocal8Bit(s.userFileOut));
+        if (!in->isEmpty() && sameFile(*in, s.userFileOut))
+            return QStringLiteral("the output file \"%1\" is one of the input files").arg(shown(s.userFileOut));
+    return outputProblem(s.userFileOut);
+}
+
+QString checkInputFiles(const BatchSettings& s) {
+    const std::pair<bool, const QByteArray*> named[] = {{s.useOrlix1, &s.fileOrlix[0]},
+                                                        {s.useOrlix2, &s.fileOrlix[1]},
+                                                        {s.useScPot, &s.fileScPot},
+                                                        {s.useGSE, &s.fileGSE},
+                                                        {s.useB, &s.fileB}};
+    for (const auto& [use, file] : named) {
+        if (!use) continue;
+        const QString problem = inputProblem(*file);
+        if (!problem.isEmpty()) return problem;
+    }
     return {};
+}
+
+QStringList gapReport(const RunGaps& gaps, const QByteArray (&files)[5]) {
+    QStringList lines;
+    static const char* const kRoles[5] = {"ORLIX data file", "ORLIX data file", "spacecraft potential file",
+                                          "magnetic-field file", "spin-axis file"};
+    for (int i = 0; i < 5; ++i) {
+        const InputGaps& g = gaps.input[i];
+        const QString role = QLatin1String(kRoles[i]);
+        if (g.endedInsideRecord)
+            lines << QStringLiteral("WARNING: the %1 \"%2\" ends inside a record after %3, before the end of "
+                                    "its time span (%4); the run stopped there")
+                         .arg(role, shown(files[i]), g.lastTime, g.spanEnd);
+        if (g.skippedTimeTags > 0)
+            lines << QStringLiteral("WARNING: %1 record(s) of the %2 \"%3\" skipped: their time tag is not a time")
+                         .arg(g.skippedTimeTags)
+                         .arg(role, shown(files[i]));
+        if (g.fillRecords > 0) {
+            const QString where = g.firstFill == g.lastFill
+                                      ? QStringLiteral("the record at %1").arg(g.firstFill)
+                                      : QStringLiteral("the records from %1 to %2").arg(g.firstFill, g.lastFill);
+            lines << QStringLiteral("WARNING: %1 of %2 records hold fill values: the %3 \"%4\" has no value for %5")
+                         .arg(g.fillRecords)
+                         .arg(gaps.records)
+                         .arg(role, shown(files[i]), where);
+        }
+    }
+    return lines;
 }
 
 int runBatch(int argc, char** argv) {
@@ -238,17 +360,20 @@ int runBatch(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) args.append(QByteArray(argv[i]));
 
     BatchSettings s;
-    const QString err = prepareBatch(args, s);
+    QString err = prepareBatch(args, s);
+    if (err.isEmpty()) err = checkInputFiles(s);
     if (!err.isEmpty()) {
         std::fprintf(stderr, "ERROR: %s\n", err.toLocal8Bit().constData());
         std::fflush(stderr);
         return 1;
     }
 
+    installOutputCleanupHandlers();
     const QByteArray none;
     const auto path = [&](bool use, const QByteArray& p) { return use ? p.constData() : none.constData(); };
     int numRecords = 0;
     int status = 0;
+    RunGaps gaps;
     {
         VodozIrizora engine(nullptr);
         sPML myPML;
@@ -263,8 +388,19 @@ int runBatch(int argc, char** argv) {
                                  s.polarRestrictHigh, s.filterQuality, s.filterEFW, s.filterWHI,
                                  s.filterStats, s.filterDataStream, s.userFileOut.constData(),
                                  &numRecords, false);
+        gaps = engine.gaps();
     }
     std::fflush(stdout);
+    if (status == 100) {
+        const QByteArray files[5] = {path(s.useOrlix1, s.fileOrlix[0]), path(s.useOrlix2, s.fileOrlix[1]),
+                                     path(s.useScPot, s.fileScPot), path(s.useB, s.fileB),
+                                     path(s.useGSE, s.fileGSE)};
+        for (const QString& line : gapReport(gaps, files))
+            std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        std::fflush(stderr);
+        // Records were written, but not one holds a moment: a failure, not a result.
+        if (gaps.records > 0 && gaps.recordsWithoutMoments == gaps.records) status = -22;
+    }
     if (status != 100) {
         std::fprintf(stderr, "ERROR: %s\n", statusText(status).toLocal8Bit().constData());
         std::fflush(stderr);

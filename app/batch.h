@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "vodozirizora.h"
 #include "vodozirizora_zud.h"
 
 // Every engine argument of a batch run, with the value it holds before the command line is read.
@@ -51,6 +52,15 @@ using FileTypeFunction = int (*)(const QByteArray& path);
 // Reads the command line (arguments after the program name) into `s`. Returns an empty text
 // when the batch run may go on, else the error text (without the "ERROR: " prefix).
 QString prepareBatch(const QList<QByteArray>& args, BatchSettings& s, FileTypeFunction fileType = nullptr);
+
+// Every input file in use must open and be a regular, readable CEF or CDF file. Empty when
+// all are, else the error text naming the file and the reason.
+QString checkInputFiles(const BatchSettings& s);
+
+// Lines for standard error after a run's result line: records skipped for time tags that are
+// not times, instrument files cut inside a record, and per optional input how many records hold
+// fill values for want of its values. `files`: the paths in the order of RunGaps::input.
+QStringList gapReport(const RunGaps& gaps, const QByteArray (&files)[5]);
 
 // The whole batch run: prepares, calls the engine, prints the outcome. Returns the exit code.
 int runBatch(int argc, char** argv);

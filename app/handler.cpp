@@ -66,12 +66,17 @@ VodozirizoraParser::VodozirizoraParser()
       int_pl_high(QStringLiteral("-123456789")) {}
 
 bool VodozirizoraParser::parse(QIODevice* device) {
-    QXmlStreamReader xml(device);
+    // The whole file first: a settings file is small, and a device that fails to deliver then
+    // ends the document (as an error) instead of leaving the reader waiting for more.
+    QXmlStreamReader xml(device->readAll());
     while (!xml.atEnd()) {
         if (xml.readNext() == QXmlStreamReader::StartElement)
             startElement(xml.qualifiedName().toString(), xml.attributes());
     }
-    return !xml.hasError();
+    if (!xml.hasError()) return true;
+    errorLine = xml.lineNumber();
+    errorText = xml.errorString();
+    return false;
 }
 
 bool VodozirizoraParser::startElement(const QString& name, const QXmlStreamAttributes& attrs) {

@@ -13,8 +13,8 @@ class VodozirizoraParser {
 public:
     VodozirizoraParser();
 
-    // Reads the whole document from an open device. Stops silently at the first XML error and
-    // keeps what was read before it; the result is false then.
+    // Reads the whole document from an open device. Stops at the first XML error and keeps
+    // what was read before it; the result is false then, with the error's line and text below.
     bool parse(QIODevice* device);
 
     // Called for every start tag (and empty-element tag): stores the recognised attributes.
@@ -81,7 +81,15 @@ public:
     int dayEnd = 0;
     int monthBegin = 0;
     int monthEnd = 0;
+
+    // After a parse that failed: line (from 1) and description of the XML error.
+    qint64 errorLine = 0;
+    QString errorText;
 };
+
+// The one rule for the potential-correction switch `onoff` of a settings file: 1 is on, any
+// other value (0, or a hand-edited 2 or -1) is off.
+inline bool potentialCorrectionOn(int onoff) { return onoff == 1; }
 
 // True when a text member still holds the not-set marker (its text read as a base-10 integer).
 bool isNotSetText(const QString& text);

@@ -2,8 +2,9 @@
 # One test executable, its cases discovered by CTest when the tests run.
 #
 # Tests that read the real archive files (their sources name VZ_SHARED_DATA_DIR or the CEF test
-# support header) need the shared data folder beside the repository. Without it they are disabled
-# with a warning on a developer's machine; under CI a missing folder is an error.
+# support header) need the shared data folder beside the repository. Without it, the cases that
+# open real files skip themselves (VZ_REQUIRE_REAL_DATA in tests/real_data.h) and the others run;
+# under CI a missing folder is an error.
 function(vz_add_gtest name)
   if(NOT VZ_TESTS)
     return()
@@ -11,11 +12,11 @@ function(vz_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     VZ_SHARED_DATA_DIR="${VZ_SHARED_DATA_DIR}"
     VZ_FIXTURE_DIR="${VZ_FIXTURE_DIR}")
 
-  set(disabled FALSE)
   if(NOT EXISTS "${VZ_SHARED_DATA_DIR}/real")
     foreach(src ${T_SOURCES})
       file(READ "${src}" text)
@@ -23,12 +24,11 @@ function(vz_add_gtest name)
         if(DEFINED ENV{CI})
           message(FATAL_ERROR "${name} needs the real archive files in ${VZ_SHARED_DATA_DIR}/real")
         endif()
-        message(WARNING "${name} is disabled: no real archive files in ${VZ_SHARED_DATA_DIR}/real")
-        set(disabled TRUE)
+        message(STATUS "${name}: cases that read real archive files skip (no ${VZ_SHARED_DATA_DIR}/real)")
         break()
       endif()
     endforeach()
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600 DISABLED ${disabled})
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
 endfunction()

@@ -1,15 +1,19 @@
 #include "quickcheckfiletype.h"
 
+#include <QFile>
+
 #include "misc.h"
 #include "readfile.h"
 
 int quickCheckFileType(const QString& file)
 {
-    if (!file.endsWith(QLatin1String(".cef"), Qt::CaseInsensitive)
-        && !file.endsWith(QLatin1String(".cdf"), Qt::CaseInsensitive))
-        return -1;
+    return quickCheckFileType(QFile::encodeName(file));
+}
+
+int quickCheckFileType(const QByteArray& file)
+{
     ReadFile reader;
-    if (reader.open(file) != 100)
+    if (reader.openNative(file) != 100)
         return -1;
     reader.readHeader();
     QString id = reader.getDATASET_ID();
@@ -23,5 +27,5 @@ int quickCheckFileType(const char* file)
 {
     if (!file)
         return -1;
-    return quickCheckFileType(QString::fromLocal8Bit(file));
+    return quickCheckFileType(QByteArray(file));
 }

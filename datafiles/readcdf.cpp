@@ -75,6 +75,18 @@ int ReadCdf::open(const QString& fileName)
     return kOk;
 }
 
+int ReadCdf::openFd(int fd)
+{
+    file = std::make_unique<cdf::File>();
+    if (!file->openFd(fd)) {
+        status = -1;
+        file.reset();
+        return kFail;
+    }
+    status = 0;
+    return kOk;
+}
+
 const cdf::Variable* ReadCdf::variable(int i) const
 {
     // Only variables whose metadata (and so whose sizes) a caller could see are read: after

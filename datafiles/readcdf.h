@@ -27,6 +27,8 @@ public:
     ReadCdf& operator=(const ReadCdf&) = delete;
 
     int open(const QString& fileName);
+    // Same, on an open descriptor that the reader takes over and closes.
+    int openFd(int fd);
     int readHeader();
     int getNumVariables();
     QString getVariableName(int i);

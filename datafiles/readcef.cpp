@@ -168,7 +168,22 @@ int ReadCef::open(const QString& userFileName)
     file.setFileName(userFileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return -100;
+    return opened();
+}
+
+int ReadCef::openFd(int fd)
+{
+    if (isOpen)
+        return -100;
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        return -100;
+    return opened();
+}
+
+int ReadCef::opened()
+{
     isOpen = true;
+    cutInsideRecord = false;
     // Small files get a small buffer; it grows when a line needs more.
     const qint64 size = file.size();
     const std::size_t initial =
@@ -633,6 +648,19 @@ bool ReadCef::spillFields(const char* line, std::size_t firstField)
     return true;
 }
 
+namespace {
+// The line that closes a data section ("END_OF_DATA" in any case, blanks before it allowed).
+bool isEndOfData(const char* line, std::size_t length)
+{
+    static constexpr char kWord[] = "END_OF_DATA";
+    constexpr std::size_t n = sizeof(kWord) - 1;
+    std::size_t i = 0;
+    while (i < length && (line[i] == ' ' || line[i] == '\t'))
+        ++i;
+    return length - i >= n && qstrnicmp(line + i, kWord, n) == 0;
+}
+} // namespace
+
 int ReadCef::readRecordBody()
 {
     currentData.clear();
@@ -644,6 +672,8 @@ int ReadCef::readRecordBody()
         return -100;
     if (length > 0 && line[0] == '!' && nextLine(line, length) != LineResult::Line)
         return -100;
+    if (isEndOfData(line, length))
+        return -100;  // the data section's closing line, not a record
 
     bool lastHadMarker = false;
     bool spilled = false;
@@ -666,6 +696,7 @@ int ReadCef::readRecordBody()
             break;
     }
     // The file ended (or failed) inside a record: no record is current.
+    cutInsideRecord = true;
     currentData.clear();
     recordLength = 0;
     recordBase = nullptr;

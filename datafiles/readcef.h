@@ -27,8 +27,12 @@ public:
     ReadCef& operator=(const ReadCef&) = delete;
 
     int open(const QString& userFileName);
+    // Same, on an open descriptor that the reader takes over and closes.
+    int openFd(int fd);
     int readHeader();
     void close();
+    // True once a record read has met the file's end (or a read error) inside a record.
+    bool endedInsideRecord() const { return cutInsideRecord; }
 
     int getNumVariables() const;
     QString getVariableName(int index) const;
@@ -81,6 +85,7 @@ private:
         std::uint32_t length;
     };
     enum class LineResult { Line, End, Error };
+    int opened();
 
     LineResult nextLine(char*& line, std::size_t& length);
     LineResult takeLine(char* base, std::size_t end, std::size_t next, char*& line,
@@ -117,6 +122,7 @@ private:
     std::size_t bufBegin = 0, bufEnd = 0, scanFrom = 0;
     bool eof = false;
     bool readError = false;
+    bool cutInsideRecord = false;
 
     // Current record: whitespace-free field texts, marker removed, each at an offset from
     // recordBase, which points into the read buffer for a one-line record and into

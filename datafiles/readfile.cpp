@@ -1,6 +1,10 @@
 #include "readfile.h"
 
-#include <QFileInfo>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 constexpr int kCefReader = 333;
@@ -13,24 +17,46 @@ ReadFile::~ReadFile() = default;  // releases a reader left by a failed open or 
 
 int ReadFile::open(const QString& userFileName)
 {
+    return openNative(QFile::encodeName(userFileName));
+}
+
+int ReadFile::openNative(const QByteArray& path)
+{
+    const auto endsWith = [&](const char* suffix) {
+        return path.size() >= 4 && qstrnicmp(path.constData() + path.size() - 4, suffix, 4) == 0;
+    };
     int type = 0;
-    if (userFileName.endsWith(QLatin1String(".cef"), Qt::CaseInsensitive))
+    if (endsWith(".cef"))
         type = kCefReader;
-    else if (userFileName.endsWith(QLatin1String(".cdf"), Qt::CaseInsensitive))
+    else if (endsWith(".cdf"))
         type = kCdfReader;
     else
         return -100;
-    if (!QFileInfo::exists(userFileName))
+    // Only a regular file is read: a FIFO or a device would block or never end. The
+    // descriptor is opened without blocking so that a FIFO cannot hold up the check.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
         return -100;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -100;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fileCef.reset();
     fileCdf.reset();
     thisFileType = type;
     if (type == kCefReader) {
         fileCef = std::make_unique<ReadCef>();
-        return fileCef->open(userFileName);
+        return fileCef->openFd(fd);
     }
     fileCdf = std::make_unique<ReadCdf>();
-    return fileCdf->open(userFileName);
+    return fileCdf->openFd(fd);
+}
+
+bool ReadFile::endedInsideRecord() const
+{
+    return thisFileType == kCefReader && fileCef && fileCef->endedInsideRecord();
 }
 
 // Every call goes to the reader chosen by open; without one it answers as a failure.

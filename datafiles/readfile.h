@@ -4,6 +4,7 @@
 #include "readcdf.h"
 #include "readcef.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -16,6 +17,11 @@ public:
     ReadFile& operator=(const ReadFile&) = delete;
 
     int open(const QString& userFileName);
+    // Same, with the path as the bytes the file system knows it by (any bytes, not only
+    // valid text). Only a regular file opens; a FIFO, a device or a folder gives -100.
+    int openNative(const QByteArray& path);
+    // True when the last record read met the end of a CEF file inside a record (a cut file).
+    bool endedInsideRecord() const;
     int readHeader();
     int getNumVariables();
     QString getVariableName(int index);

@@ -60,6 +60,20 @@ bool CefOutput::open(const QString& path)
     return true;
 }
 
+bool CefOutput::openFd(int fd)
+{
+    if (m_file.isOpen())
+        close();
+    m_buf.clear();
+    m_failed = false;
+    if (fd < 0)
+        return false;
+    if (!m_file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        return false;
+    m_buf.reserve(kBufferCapacity);
+    return true;
+}
+
 bool CefOutput::close()
 {
     if (!m_file.isOpen())
@@ -161,6 +175,12 @@ WriteCef::~WriteCef()
 int WriteCef::open(const QString& userFileName)
 {
     m_opened = out.open(userFileName);
+    return m_opened ? kStatusOk : kStatusFail;
+}
+
+int WriteCef::openFd(int fd)
+{
+    m_opened = out.openFd(fd);
     return m_opened ? kStatusOk : kStatusFail;
 }
 

@@ -37,6 +37,8 @@ public:
     CefOutput& operator=(const CefOutput&) = delete;
 
     bool open(const QString& path);
+    // Writes to an open descriptor, which the output takes over and closes.
+    bool openFd(int fd);
     // Hands over what is buffered and closes the file; false when any write failed.
     bool close();
     bool isOpen() const { return m_file.isOpen(); }
@@ -92,6 +94,8 @@ public:
 
     // Creates or replaces the file. 100, or -100 when it cannot be opened (nothing is created).
     int open(const QString& userFileName);
+    // Writes to an open descriptor (taken over and closed); 100, or -100 for a bad one.
+    int openFd(int fd);
     // Hands everything over and closes the file: 100 when every line reached the file,
     // -100 when any write failed or the file was never opened.
     int close();

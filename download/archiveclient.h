@@ -58,6 +58,7 @@ private slots:
 
 private:
     void setFailure(Failure failure, const QString& text);
+    void refuse(Failure failure, const QString& text);   // records the failure and aborts
 
     QNetworkAccessManager* manager_;
     QNetworkReply* reply_ = nullptr;
@@ -65,6 +66,8 @@ private:
     QUrl server_;
     QList<QSslCertificate> extraCa_;
     qint64 maxBytes_ = -1;
+    qint64 received_ = 0;
+    QString sslErrorText_;
     int lastId_ = 0;
     int currentId_ = 0;
     Failure failure_ = Failure::None;

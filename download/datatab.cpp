@@ -214,7 +214,6 @@ DataTab::DataTab(QWidget* parent) : QWidget(parent)
     availableData->setFixedWidth(100);
     availableData->setEnabled(false);
     connect(availableData, &QPushButton::clicked, this, &DataTab::slotAvailableData);
-    connect(this, &QObject::destroyed, availableData, &QObject::deleteLater);
 
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addStretch(1);
@@ -244,6 +243,18 @@ DataTab::DataTab(QWidget* parent) : QWidget(parent)
 
     // Runs before the main window's handler of the same signal.
     connect(this, &DataTab::downloadAborted, this, &DataTab::downloadEnded);
+}
+
+// The tab lives as long as the window; what it holds through plain pointers goes with it.
+DataTab::~DataTab()
+{
+    delete availableData;
+    delete qfileOrlix1;
+    delete qfileOrlix2;
+    delete qfilePotential;
+    delete qfileFGM;
+    delete qfileGSE;
+    delete filesDownloaded;
 }
 
 QTemporaryFile* DataTab::newReplyFile()

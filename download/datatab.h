@@ -33,6 +33,7 @@ class DataTab : public QWidget {
 
 public:
     explicit DataTab(QWidget* parent = nullptr);
+    ~DataTab() override;
 
     QSpinBox* stYearSpinBox;
     QSpinBox* stDoySpinBox;

@@ -5,6 +5,7 @@ add_library(engine_driver STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/loaders.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/interpolate_linear.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/potential.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/outputcleanup.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/vodozirizora.h
   ${CMAKE_CURRENT_SOURCE_DIR}/vodozirizora.cpp)
 target_include_directories(engine_driver PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}

@@ -1,16 +1,16 @@
 #include "vodozirizora.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <fast_float/fast_float.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <system_error>
@@ -20,6 +20,7 @@
 #include "loaders.h"
 #include "misc.h"
 #include "orlixdata.h"
+#include "outputcleanup.h"
 #include "potential.h"
 #include "readfile.h"
 #include "timeutil.h"
@@ -72,18 +73,37 @@ struct Input {
         opened = false;
     }
     int open(const char* path) {
-        const int r = reader.open(QFile::decodeName(QByteArray(path ? path : "")));
+        const int r = reader.openNative(QByteArray(path ? path : ""));
         opened = r == 100;
         return r;
     }
     int slot(int k) const { return iWhat[k]; }
-    // Moves to the next record and reads its time tag; false when either fails.
-    bool advance() {
-        if (reader.readRecord(true) != 100) return false;
-        return reader.getDataEpoch(iWhat[0], &timeDate) == 100;
+    // Moves to the next record whose time tag is a time; records whose tag is not (a damaged
+    // or spliced file) are skipped and counted. The reader's status when no record is left.
+    int next() {
+        QString tag;
+        for (;;) {
+            const int r = reader.readRecord(true);
+            if (r != 100) return r;
+            if (reader.getDataEpoch(iWhat[0], &tag) == 100 && qTimeToDec(tag) != kBadDecimalDay) {
+                timeDate = tag;
+                return 100;
+            }
+            ++badTimeTags;
+        }
     }
+    bool advance() { return next() == 100; }
     double time() const { return qTimeToDec(timeDate); }
+
+    int badTimeTags = 0;
 };
+
+// Same file on disk (both exist and share device and inode).
+bool sameFile(const char* a, const char* b) {
+    struct stat sa {}, sb {};
+    return a && b && ::stat(a, &sa) == 0 && ::stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
 
 // The potential file seen as a forward sequence of samples.
 class FilePotentialCursor : public PotentialCursor {
@@ -99,11 +119,10 @@ public:
         return static_cast<double>(v);
     }
     bool advance() override {
-        if (in_.reader.readRecord(true) != 100) {
+        if (!in_.advance()) {
             has_ = false;  // the last sample has been taken; nothing more arrives
             return false;
         }
-        if (in_.reader.getDataEpoch(in_.slot(0), &in_.timeDate) != 100) in_.timeDate.clear();
         return true;
     }
 
@@ -173,55 +192,88 @@ float readHalfInterval(Input& g) {
     return static_cast<float>(d);
 }
 
-// The moments file's name on disk is claimed only when it is complete.
+// Follows symbolic links from `path` to the name they end at (which may not exist yet).
+QByteArray followLinks(QByteArray path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(path.constData(), target.data(), static_cast<std::size_t>(target.size()));
+        if (n <= 0 || n >= target.size()) return path;
+        target.truncate(static_cast<qsizetype>(n));
+        if (!target.startsWith('/')) target.prepend(path.left(path.lastIndexOf('/') + 1));
+        path = target;
+    }
+    return path;  // a loop of links: opening it fails later
+}
+
+// Where the moments file goes. A regular file (new or existing) is written under a hidden
+// temporary name beside it and gets its own name only once it is complete; a symbolic link is
+// written through to the file it names; a FIFO or a device is written directly.
 class OutputTarget {
 public:
-    explicit OutputTarget(const QString& finalPath) : final_(finalPath) {}
+    explicit OutputTarget(QByteArray finalPath) : final_(std::move(finalPath)) {}
     ~OutputTarget() { discard(); }
 
-    // Reserves a temporary file beside the final one; false when that folder is not writable.
-    bool reserve() {
-        const QFileInfo info(final_);
-        if (final_.isEmpty() || info.isDir()) return false;
-        QTemporaryFile tmp(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                           QStringLiteral(".XXXXXX.part"));
-        tmp.setAutoRemove(false);
-        if (!tmp.open()) return false;
-        temp_ = tmp.fileName();
-        tmp.close();
-        return true;
+    // A descriptor to write to, -1 when the moments file cannot be written there.
+    int open() {
+        if (final_.isEmpty()) return -1;
+        target_ = followLinks(final_);
+        struct stat st {};
+        bool exists = false;
+        if (::stat(target_.constData(), &st) != 0) {
+            if (errno != ENOENT) return -1;  // a loop of links, a folder that may not be searched
+        } else {
+            if (S_ISDIR(st.st_mode)) return -1;
+            if (!S_ISREG(st.st_mode)) {
+                direct_ = true;
+                return ::open(target_.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+            }
+            // An existing file that may not be written is refused, as a plain open would.
+            const int probe = ::open(target_.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+            if (probe < 0) return -1;
+            ::close(probe);
+            exists = true;
+        }
+        // A short fixed name, so that it fits wherever the moments file's name fits.
+        QByteArray name = target_.left(target_.lastIndexOf('/') + 1) + ".moments-XXXXXX";
+        const int fd = createArmedTempFile(name);
+        if (fd < 0) return -1;
+        temp_ = name;
+        mode_t mode = 0;
+        if (exists) {
+            mode = st.st_mode & 07777;
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = static_cast<mode_t>(0666 & ~mask);
+        }
+        ::fchmod(fd, mode);
+        return fd;
     }
-    const QString& tempPath() const { return temp_; }
 
     // Gives the finished file its own name (replacing an older file of that name).
     bool commit() {
+        if (direct_) return true;
         if (temp_.isEmpty()) return false;
-        const QByteArray from = QFile::encodeName(temp_);
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(from.constData(), static_cast<mode_t>(0666 & ~mask));
-        std::error_code ec;
-        std::filesystem::rename(std::filesystem::path(from.toStdString()),
-                                std::filesystem::path(QFile::encodeName(final_).toStdString()), ec);
-        if (ec) return false;
+        if (::rename(temp_.constData(), target_.constData()) != 0) return false;
+        disarmOutputCleanup();
         temp_.clear();
         return true;
     }
     void discard() {
-        if (!temp_.isEmpty()) QFile::remove(temp_);
+        if (temp_.isEmpty()) return;
+        ::unlink(temp_.constData());
+        disarmOutputCleanup();
         temp_.clear();
     }
 
 private:
-    QString final_;
-    QString temp_;
+    QByteArray final_;
+    QByteArray target_;
+    QByteArray temp_;
+    bool direct_ = false;
 };
-
-QString fileIdentity(const QString& path) {
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
-}
 
 }  // namespace
 
@@ -296,13 +348,17 @@ int VodozIrizora::run_calc(int /*guiOrNot*/, bool useOrlix1, bool useOrlix2, boo
     // 6-7: the sensor combination against the files.
     if (sensorCombination == 0 && o1.fileType != 0 && o2.fileType != 0) return -31;
     if (sensorCombination == 1 && o1.fileType != 1 && o2.fileType != 1) return -32;
+    // Without a combination the single file decides: its sensor, or the pitch-angle
+    // combination for a file that holds both sensors.
     if (sensorCombination == -1) {
-        if (useOrlix1 && !useOrlix2) sensorCombination = o1.fileType;
+        if (useOrlix1 && !useOrlix2) sensorCombination = o1.sensors == 31 ? 12 : o1.fileType;
         if (!useOrlix1 && useOrlix2) sensorCombination = o2.fileType;
     }
-    // The field-aligned frame of one-sensor data needs the spin axis to bring the GSE field in.
+    // The field-aligned frame of one-sensor data needs the spin axis to bring the GSE field in,
+    // and the field itself: without it every vector would be fill.
     const bool bothSensorsInOneFile = o1.sensors == 31;
     if (coordinateSystem == 3 && !bothSensorsInOneFile && !useAuxGSE) return -28;
+    if (coordinateSystem == 3 && !bothSensorsInOneFile && !useMagField) return -29;
 
     const auto openOptional = [&](Input& in, const char* path, int openFail) -> bool {
         if (in.open(path) != 100) return false;
@@ -340,6 +396,7 @@ int VodozIrizora::run_calc(int /*guiOrNot*/, bool useOrlix1, bool useOrlix2, boo
     if (useOrlix1 && useOrlix2 && o1.scn != o2.scn) return -23;
     if (useAuxGSE && useOrlix1 && gse.scn != o1.scn) return -26;
     if (useMagField && useOrlix1 && mag.scn != o1.scn) return -25;
+    if (usePotential && pot.scn != (useOrlix1 ? o1.scn : o2.scn)) return -24;
 
     // 15: the run's time span.
     QString fileTimeSpanBegin, fileTimeSpanEnd;
@@ -352,19 +409,18 @@ int VodozIrizora::run_calc(int /*guiOrNot*/, bool useOrlix1, bool useOrlix2, boo
         fileTimeSpanEnd = only.end;
     }
 
-    // 16: the moments file's name.
-    const QString outMomentsFile = QFile::decodeName(QByteArray(fileName ? fileName : ""));
+    // 16: the moments file's name, kept as the bytes it was given in.
+    const QByteArray outNative(fileName ? fileName : "");
+    const QString outMomentsFile = QFile::decodeName(outNative);
 
     // 17-18: first records and their time tags.
     Input* order[5] = {&o1, &o2, &pot, &mag, &gse};
     const bool useFlags[5] = {useOrlix1, useOrlix2, usePotential, useMagField, useAuxGSE};
     int firstRead[5] = {100, 100, 100, 100, 100};
     for (int i = 0; i < 5; ++i)
-        if (useFlags[i]) firstRead[i] = order[i]->reader.readRecord(true);
+        if (useFlags[i]) firstRead[i] = order[i]->next();
     for (int i = 0; i < 5; ++i)
         if (firstRead[i] != 100) return -11 - i;
-    for (int i = 0; i < 5; ++i)
-        if (useFlags[i]) order[i]->reader.getDataEpoch(order[i]->slot(0), &order[i]->timeDate);
 
     // 19: validity interval of the first spin-axis record.
     double beginTimeAuxGSE = -1.0, endTimeAuxGSE = -1.0;
@@ -383,16 +439,16 @@ int VodozIrizora::run_calc(int /*guiOrNot*/, bool useOrlix1, bool useOrlix2, boo
     // 21: the moments file must not be one of the inputs; the writer works on a temporary file
     // beside the moments file.
     {
-        const QString out = fileIdentity(outMomentsFile);
         const char* paths[5] = {fileOrlix1, fileOrlix2, filePotential, fileMagField, fileAuxGSE};
         for (int i = 0; i < 5; ++i)
-            if (useFlags[i] && paths[i] && fileIdentity(QFile::decodeName(QByteArray(paths[i]))) == out)
-                return -16;
+            if (useFlags[i] && sameFile(paths[i], outNative.constData())) return -16;
     }
-    OutputTarget target(outMomentsFile);
-    if (!target.reserve()) return -16;
+    OutputTarget target(outNative);
+    const int outFd = target.open();
+    if (outFd < 0) return -16;
     WriteCef outMoments(coordinateSystem);
-    if (outMoments.open(target.tempPath()) != 100) return -16;
+    if (outMoments.openFd(outFd) != 100) return -16;
+    gaps_ = RunGaps{};
 
     // 22: header.
     const QString qFileName = outMomentsFile;
@@ -440,7 +496,24 @@ int VodozIrizora::run_calc(int /*guiOrNot*/, bool useOrlix1, bool useOrlix2, boo
     outMoments.writeMetaStatusVariables();
     outMoments.beginData();
 
-    // 23: the spin loop.
+    // 23: the spin loop. Records that hold fill for want of an optional input's value are
+    // counted per input; the field and the spin axis only where the output uses them.
+    const bool fieldUsed = useMagField && useOrlix1 &&
+                           (coordinateSystem == 3 || WML.b || WML.vpara || WML.vperp || WML.qpara ||
+                            WML.qperp || WML.hpara || WML.hperp || WML.tpara || WML.tperp ||
+                            WML.jpara || WML.jperp);
+    const bool spinAxisUsed = useAuxGSE && useOrlix1 &&
+                              (coordinateSystem == 2 || coordinateSystem == 4 || coordinateSystem == 5 ||
+                               coordinateSystem == 6 || (coordinateSystem == 3 && !bothSensorsInOneFile));
+    const auto countGaps = [&](const QString& when, bool potentialGap, bool fieldGap, bool spinAxisGap) {
+        const bool gap[3] = {potentialGap, fieldGap, spinAxisGap};
+        for (int k = 0; k < 3; ++k) {
+            if (!gap[k]) continue;
+            InputGaps& g = gaps_.input[2 + k];
+            if (g.fillRecords++ == 0) g.firstFill = when;
+            g.lastFill = when;
+        }
+    };
     PotentialList potlist;
     FilePotentialCursor potCursor(pot, fillPotential);
     potCursor.start(usePotential);
@@ -604,6 +677,7 @@ int VodozIrizora::run_calc(int /*guiOrNot*/, bool useOrlix1, bool useOrlix2, boo
             // Spacecraft potential per azimuth bin. The samples around every matched spin are
             // gathered, also for a spin that writes nothing, so later spins see the same list.
             float potentialSpinAvTIRU = kFillF, potentialSpinAvKOVA = kFillF;
+            bool potentialGap = false;  // some azimuth bin of the spin has no potential
             if (usePotential) {
                 const double windowBegin = spinStart - kPotentialWindowMargin;
                 const double windowEnd = spinEnd + kPotentialWindowMargin;
@@ -617,7 +691,10 @@ int VodozIrizora::run_calc(int /*guiOrNot*/, bool useOrlix1, bool useOrlix2, boo
                     const int aBins = std::min(isTiru ? tiru.size[0] : kova.size[0], kMaxAzi);
                     const float avg = potentialPerBin(potlist, spinStart, spinEnd, aBins, potBins);
                     const int n = std::min(aBins, static_cast<int>(dest.size()));
-                    for (int id = 0; id < n; ++id) dest[static_cast<std::size_t>(id)] = potBins[id];
+                    for (int id = 0; id < n; ++id) {
+                        dest[static_cast<std::size_t>(id)] = potBins[id];
+                        if (!validValue(potBins[id])) potentialGap = true;
+                    }
                     (isTiru ? potentialSpinAvTIRU : potentialSpinAvKOVA) = avg;
                 };
                 if (useOrlix1) perFile(modeSensor1);
@@ -653,8 +730,7 @@ int VodozIrizora::run_calc(int /*guiOrNot*/, bool useOrlix1, bool useOrlix2, boo
                 const double t1 = o1.time();
                 if (t1 > endTimeAuxGSE) {
                     while (t1 > endTimeAuxGSE) {
-                        if (gse.reader.readRecord(true) != 100) break;
-                        gse.reader.getDataEpoch(gse.slot(0), &gse.timeDate);
+                        if (!gse.advance()) break;
                         const float half = readHalfInterval(gse);
                         getSpinStartEnd(gse.timeDate, half, half, &beginTimeAuxGSE, &endTimeAuxGSE);
                     }
@@ -815,6 +891,10 @@ int VodozIrizora::run_calc(int /*guiOrNot*/, bool useOrlix1, bool useOrlix2, boo
                 outMoments.writeDataVariable(9, statuses);
                 outMoments.endCurrentDataRecord();
                 ++counter;
+                if (!validValue(s.n)) ++gaps_.recordsWithoutMoments;
+                countGaps(timeDateToWrite, usePotential && (potentialGap || !validValue(s.potentialSpinAv)),
+                          fieldUsed && !(validValue(fieldGse[0]) && validValue(fieldGse[1]) && validValue(fieldGse[2])),
+                          spinAxisUsed && !(validValue(s.spinAxisLatitudeGSE) && validValue(s.spinAxisLongitudeGSE)));
             }
             (void)currentSpinAxisGseLat;
             (void)currentSpinAxisGseLong;
@@ -825,16 +905,26 @@ int VodozIrizora::run_calc(int /*guiOrNot*/, bool useOrlix1, bool useOrlix2, boo
         if (useOrlix2 && !o2.advance()) stillRunning = false;
     }
 
-    // 24-28: the end of the run.
+    // 24-28: the end of the run. A run without a single record leaves an earlier moments file
+    // of that name as it was.
     if (numRecordsReturned) *numRecordsReturned = counter;
+    gaps_.records = counter;
+    for (int i = 0; i < 5; ++i) gaps_.input[i].skippedTimeTags = order[i]->badTimeTags;
+    for (int i = 0; i < 2; ++i) {
+        if (!useFlags[i] || !order[i]->reader.endedInsideRecord()) continue;
+        gaps_.input[i].endedInsideRecord = true;
+        gaps_.input[i].lastTime = order[i]->timeDate;
+        gaps_.input[i].spanEnd = order[i]->end;
+    }
     const int endResult = outMoments.endData();
     const int closeResult = outMoments.close();
     for (Input* in : order) in->close();
     if (endResult != 100 || closeResult != 100) return kStatusOutputWriteFailed;
+    if (counter == 0) return -22;
     if (!target.commit()) return kStatusOutputWriteFailed;
     if (!guiOnOff) {
         std::fprintf(stdout, "Done, written %d records to the output file.\n", counter);
         std::fflush(stdout);
     }
-    return counter == 0 ? -22 : 100;
+    return 100;
 }

@@ -6,6 +6,21 @@
 
 #include "vodozirizora_zud.h"
 
+// What a run could not take from its inputs, per input in the order first and second
+// instrument file, potential file, magnetic-field file, spin-axis file.
+struct InputGaps {
+    int fillRecords = 0;      // records that hold fill values for want of this input's value
+    QString firstFill, lastFill;  // time tags of the first and the last such record
+    int skippedTimeTags = 0;  // records skipped because their time tag is not a time
+    bool endedInsideRecord = false;  // the instrument file ends inside a record (cut short)
+    QString lastTime, spanEnd;       // then: its last whole record's time, its time span's end
+};
+struct RunGaps {
+    int records = 0;                // records written
+    int recordsWithoutMoments = 0;  // of these, records whose density (and so every moment) is fill
+    InputGaps input[5];
+};
+
 class VodozIrizora : public QObject {
     Q_OBJECT
 public:
@@ -14,9 +29,11 @@ public:
     ~VodozIrizora() override;
 
     // One run. Paths are 8-bit texts in the file-system encoding (QFile::encodeName); a path is
-    // read only when its use flag is set. Returns 100 or a negative status code. The moments
-    // file is written under a temporary name beside `fileName` and appears under its own name
-    // only once it is complete; a run that fails its checks creates nothing.
+    // read only when its use flag is set; inputs must be regular files. Returns 100 or a
+    // negative status code. The moments file is written under a temporary name beside
+    // `fileName` (beside the file a symbolic link names) and appears under its own name only
+    // once it is complete; a FIFO or a device is written directly. A run that fails its checks,
+    // or writes no record (-22), creates nothing and leaves an earlier file as it was.
     int run_calc(int guiOrNot, bool useOrlix1, bool useOrlix2, bool usePotential, bool useMagField,
                  bool useAuxGSE, const char* fileOrlix1, const char* fileOrlix2,
                  const char* filePotential, const char* fileAuxGSE, const char* fileMagField,
@@ -28,7 +45,13 @@ public:
                  bool filterEFW, bool filterWHI, bool filterStats, bool filterDataStream,
                  const char* fileName, int* numRecordsReturned, bool guiOnOff);
 
+    // What the last run that opened its output could not take from its inputs.
+    const RunGaps& gaps() const { return gaps_; }
+
 signals:
     // Percentage of the input time span reached by the current instrument record.
     void progress(int);
+
+private:
+    RunGaps gaps_;
 };

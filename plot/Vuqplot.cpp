@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -25,6 +27,9 @@ namespace {
 constexpr double kMaxTicks = 100000;
 // Value ranges are kept inside this magnitude so that widening and rounding stay finite.
 constexpr double kMaxRange = 1e300;
+// The finest y step, relative to the magnitude of the values: about ten units in the last
+// place of a single-precision value; finer steps would only show rounding.
+constexpr double kFinestRelativeStep = 1e-6;
 
 // Double to int, truncated toward zero, saturating, NaN giving 0.
 int truncToInt(double v)
@@ -117,6 +122,26 @@ bool clipSegment(double& ax, double& ay, double& bx, double& by, double x0, doub
     return true;
 }
 
+// The smallest 1-2-5 step (1, 2 or 5 times a power of ten) that is at least `x`, for
+// 0 < x < `coarsest`; `coarsest` itself when none below it is.
+double finerStep(double x, double coarsest)
+{
+    if (!(x > 0) || !std::isfinite(x))
+        return coarsest;
+    const double e = std::floor(std::log10(x));
+    // Dividing by an exact power of ten keeps steps such as 0.01 at their nearest double.
+    const double scale = std::pow(10.0, -e);
+    for (double m : {1.0, 2.0, 5.0, 10.0}) {
+        const double v = m / scale;
+        if (x <= v * (1 + 1e-12))
+            return v < coarsest ? v : coarsest;
+    }
+    return coarsest;
+}
+
+// Adjacent value labels read back to within this share of a major step.
+constexpr double kLabelTolerance = 1e-3;
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -126,6 +151,8 @@ VuqPlot::VuqPlot(int imageWidth, int imageHeight, QString /*pageTitle*/, int def
     : imageWidthPlot(imageWidth), imageHeightPlot(imageHeight), useGUI(gui)
 {
     ensureArialAvailable();
+    // An empty memo: the key of every slot is a NaN pattern whose logarithm is NaN as stored.
+    logMemo.fill(LogMemo{~quint64(0), std::numeric_limits<double>::quiet_NaN()});
     plot = std::make_unique<QImage>(std::max(imageWidth, 0), std::max(imageHeight, 0),
                                     QImage::Format_RGB32);
     ensurePanelSlots(kDefaultPanels);
@@ -267,8 +294,8 @@ bool VuqPlot::axisRange(int idx, int axis, bool logAxis, double* lo, double* hi)
     double l = a[static_cast<size_t>(axis)][0];
     double h = a[static_cast<size_t>(axis)][1];
     if (logAxis) {
-        l = SafeLog(l);
-        h = SafeLog(h);
+        l = memoLog(l);
+        h = memoLog(h);
     }
     if (!std::isfinite(l) || !std::isfinite(h) || l == h || !std::isfinite(h - l))
         return false;
@@ -551,10 +578,17 @@ void VuqPlot::determineYaxisTicks(double yMin, double yMax, double* yAxisMin, do
                                         5e4,  1e5,  2e5,  5e5,  1e6,  2e6,  5e6,  1e7,  2e7};
     const double posns = (yMax - yMin) / 6;
     double step = 5e7;
-    for (double v : ladder) {
-        if (posns <= v) {
-            step = v;
-            break;
+    if (posns > 0 && posns < ladder[0]) {
+        // A range finer than the table (a near-constant series) continues its 1-2-5 steps
+        // downward; otherwise the series would be squeezed onto one edge of a far wider axis.
+        const double magnitude = std::max(std::fabs(yMin), std::fabs(yMax));
+        step = finerStep(std::max(posns, magnitude * kFinestRelativeStep), ladder[0]);
+    } else {
+        for (double v : ladder) {
+            if (posns <= v) {
+                step = v;
+                break;
+            }
         }
     }
     *tics = step;
@@ -611,6 +645,11 @@ void VuqPlot::getAutoScaleY(double min, double max, int* numMajorTicks, int* num
 
     double step = 0;
     determineYaxisTicks(lo, hi, valMin, valMax, &step, scaleType);
+    if (scaleType != 1 && *valMax - *valMin < step / 2) {
+        // A range far narrower than the finest step (both ends on one multiple of it) still
+        // gets one whole interval.
+        *valMax = *valMin + step;
+    }
     const double numRaw = (*valMax - *valMin) / step;
     *numMajorTicks = truncToInt(numRaw + 0.5);
     const double t = std::trunc(step);
@@ -702,14 +741,65 @@ bool VuqPlot::useExponentForm(double lowLimit, double highLimit)
     return decides(lowLimit) || decides(highLimit);
 }
 
-QString VuqPlot::formatTickLabel(double value, bool exponentForm, bool minorLog)
+QString VuqPlot::formatTickLabel(double value, bool exponentForm, bool minorLog, int precision)
 {
     if (exponentForm)
-        return QStringLiteral("%1").arg(value, 0, 'e', minorLog ? 3 : 0);
+        return QStringLiteral("%1").arg(value, 0, 'e', precision >= 0 ? precision : (minorLog ? 3 : 0));
     // Qt's default precision for 'g' (-1) is six significant digits; written
     // out so that rounding noise of the tick positions (0.30000000000000004)
     // visibly stays out of the label.
-    return QStringLiteral("%1").arg(value, 0, 'g', 6);
+    return QStringLiteral("%1").arg(value, 0, 'g', precision >= 0 ? precision : 6);
+}
+
+namespace {
+
+// The fewest digits from `usual` on with which every label of the axis reads back to within a
+// thousandth of a step, and the length of its longest label; -1 when none up to `most` does.
+int readableDigits(double highLimit, double step, int numMajor, bool exponentForm, int usual, int most,
+                   qsizetype* longest)
+{
+    for (int precision = usual; precision <= most; ++precision) {
+        bool readable = true;
+        qsizetype width = 0;
+        for (int i = 0; i <= numMajor && readable; ++i) {
+            double value = highLimit - i * step;
+            if (std::fabs(value) < 1e-10)
+                value = 0;
+            const QString text = VuqPlot::formatTickLabel(value, exponentForm, false, precision);
+            readable = std::fabs(text.toDouble() - value) <= step * kLabelTolerance;
+            width = std::max(width, text.size());
+        }
+        if (readable) {
+            *longest = width;
+            return precision;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+int VuqPlot::tickLabelPrecision(double lowLimit, double highLimit, int numMajor, bool* exponentForm)
+{
+    const int usual = *exponentForm ? 0 : 6;
+    const double step = (highLimit - lowLimit) / numMajor;
+    // More intervals than a page has rows of labels are not looked at.
+    if (numMajor < 1 || numMajor > 1000 || !std::isfinite(step) || !(step > 0))
+        return usual;
+    // The usual form and digits, unless some label would not tell its tick from the next one
+    // (a narrow axis far from zero: 30000 to 30000.3 would read "3e+04" at every tick); then
+    // the shorter of the two forms with the digits it needs.
+    qsizetype asUsual = 0, other = 0;
+    const int kept = readableDigits(highLimit, step, numMajor, *exponentForm, usual, *exponentForm ? 14 : 15, &asUsual);
+    if (kept == usual)
+        return usual;
+    const int switched = readableDigits(highLimit, step, numMajor, !*exponentForm, *exponentForm ? 6 : 0,
+                                        *exponentForm ? 15 : 14, &other);
+    if (switched >= 0 && (kept < 0 || other < asUsual)) {
+        *exponentForm = !*exponentForm;
+        return switched;
+    }
+    return kept >= 0 ? kept : usual;
 }
 
 void VuqPlot::showValuesX(int iRow, int iCol, int value)
@@ -809,7 +899,8 @@ void VuqPlot::setNumTicksY(int iRow, int iCol, int numMajor, int numMinor)
     if (numMajor < 1 || numMajor > kMaxTicks)
         return;
     const AxisPair& lim = axisLimits[static_cast<size_t>(p.idx)];
-    const bool expo = useExponentForm(lim[1][0], lim[1][1]);
+    bool expo = useExponentForm(lim[1][0], lim[1][1]);
+    const int precision = tickLabelPrecision(lim[1][0], lim[1][1], numMajor, &expo);
     const int minors = (numMinor > 0 && double(numMinor) * numMajor <= kMaxTicks) ? numMinor : 0;
 
     QPainter painter(plot.get());
@@ -836,7 +927,7 @@ void VuqPlot::setNumTicksY(int iRow, int iCol, int numMajor, int numMinor)
             value = 0;
         if (numbers) {
             painter.translate(p.x0 - gapBetweenAxisAndTick, posY);
-            drawRichText(formatTickLabel(value, expo, false), fontTicks, 1, &painter, 0);
+            drawRichText(formatTickLabel(value, expo, false, precision), fontTicks, 1, &painter, 0);
             painter.resetTransform();
         }
         if (i < numMajor)
@@ -1147,12 +1238,46 @@ void VuqPlot::fillCell(double x1, double y1, double x2, double y2, double zLog, 
     if (c == 1.0)
         return;
     const QColor colour = colourBarDefinition(c);
+    const QRectF cell = QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized();
+    const QImage::Format format = plot->format();
+    if (cellBatch && (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+                      format == QImage::Format_ARGB32_Premultiplied)) {
+        auto pixelOf = [](double v) { return static_cast<int>(std::floor(v)); };
+        const int c0 = std::max(0, pixelOf(cell.left()));
+        const int c1 = std::min(plot->width() - 1, pixelOf(cell.right()));
+        const int r0 = std::max(0, pixelOf(cell.top()));
+        const int r1 = std::min(plot->height() - 1, pixelOf(cell.bottom()));
+        const QRgb rgb = colour.rgb();
+        uchar* bits = plot->bits();
+        const qsizetype stride = plot->bytesPerLine();
+        for (int r = r0; r <= r1; ++r) {
+            QRgb* line = reinterpret_cast<QRgb*>(bits + r * stride);
+            std::fill(line + c0, line + c1 + 1, rgb);
+        }
+        return;
+    }
     QPainter painter(plot.get());
     QPen pen(colour);
     pen.setWidth(1);
     painter.setPen(pen);
     painter.setBrush(QBrush(colour, Qt::SolidPattern));
-    painter.drawRect(QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized());
+    painter.drawRect(cell);
+}
+
+void VuqPlot::beginCells() { cellBatch = true; }
+
+void VuqPlot::endCells() { cellBatch = false; }
+
+double VuqPlot::memoLog(double x) const
+{
+    quint64 bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    LogMemo& m = logMemo[static_cast<size_t>(((bits ^ (bits >> 32)) * 0x9E3779B97F4A7C15ull) >> 53)];
+    if (m.bits != bits) {
+        m.bits = bits;
+        m.value = SafeLog(x);
+    }
+    return m.value;
 }
 
 void VuqPlot::drawSpectrogramSlice(int iRow, int iCol, double z, double xBegin, double xEnd,
@@ -1163,18 +1288,19 @@ void VuqPlot::drawSpectrogramSlice(int iRow, int iCol, double z, double xBegin, 
     // (above the scale: the top colour).
     if (!drawable(iRow, iCol, &p) || !std::isfinite(z))
         return;
-    const double zLog = SafeLog(z);
-    const double cMin = SafeLog(colourBarMin);
-    const double cMax = SafeLog(colourBarMax);
+    const double cMin = memoLog(colourBarMin);
+    const double cMax = memoLog(colourBarMax);
     if (!std::isfinite(cMin) || !std::isfinite(cMax) || !(cMax > cMin))
         return;
+    // Values outside the colour range take its ends (the logarithm is monotonic).
+    const double zLog = z <= colourBarMin ? cMin : z >= colourBarMax ? cMax : SafeLog(z);
     const bool logY = scaleTypeY[static_cast<size_t>(p.idx)] == 1;
     double xMin, xMax, yMin, yMax;
     if (!axisRange(p.idx, 0, false, &xMin, &xMax) || !axisRange(p.idx, 1, logY, &yMin, &yMax))
         return;
     if (logY) {
-        yBegin = SafeLog(yBegin);
-        yEnd = SafeLog(yEnd);
+        yBegin = memoLog(yBegin);
+        yEnd = memoLog(yEnd);
     }
     if (!std::isfinite(xBegin) || !std::isfinite(xEnd) || !std::isfinite(yBegin) || !std::isfinite(yEnd))
         return;
@@ -1347,11 +1473,12 @@ void VuqPlot::drawVandrelSlice(int iRow, int iCol, double z, double xBegin, doub
     const double U = energyUpperVandrel[static_cast<size_t>(bin)];
     if (!(L >= p.y0 && U <= p.y0 + p.h))
         return;
-    const double zLog = SafeLog(z);
-    const double cMin = SafeLog(colourBarMin);
-    const double cMax = SafeLog(colourBarMax);
+    const double cMin = memoLog(colourBarMin);
+    const double cMax = memoLog(colourBarMax);
     if (!std::isfinite(cMin) || !std::isfinite(cMax) || !(cMax > cMin))
         return;
+    // Values outside the colour range take its ends (the logarithm is monotonic).
+    const double zLog = z <= colourBarMin ? cMin : z >= colourBarMax ? cMax : SafeLog(z);
     double xMin, xMax;
     if (!axisRange(p.idx, 0, false, &xMin, &xMax))
         return;

@@ -98,8 +98,14 @@ public:
     // Whether an axis with these limits writes its labels in exponent form.
     static bool useExponentForm(double lowLimit, double highLimit);
     // Text of a value label: linear axes and decades (minorLog false) or the
-    // minor ticks of a logarithmic axis (minorLog true).
-    static QString formatTickLabel(double value, bool exponentForm, bool minorLog);
+    // minor ticks of a logarithmic axis (minorLog true); `precision` -1 gives the
+    // usual digits of the form (exponent form 0 or 3, else 6 significant digits).
+    static QString formatTickLabel(double value, bool exponentForm, bool minorLog, int precision = -1);
+    // Digits for the value labels of a linear y axis with these limits and major
+    // intervals, in the form `*exponentForm` (useExponentForm's choice): the usual ones,
+    // or where those would not show each tick's value (to a thousandth of a step) the
+    // shorter of the two forms, written back, with the digits it needs.
+    static int tickLabelPrecision(double lowLimit, double highLimit, int numMajor, bool* exponentForm);
 
     // --- curves and legends --------------------------------------------------
     void drawCurve(int iRow, int iCol, QColor myColor, int nPoints, const double* xData,
@@ -115,6 +121,13 @@ public:
                               double yEnd, double colourBarMin, double colourBarMax);
     void drawColourBox(int iRow, int iCol, double colourBarMin, double colourBarMax, QString label,
                        int iRowB);
+    // Between beginCells and endCells, spectrogram cells are written straight into the page
+    // (for pages of many thousand cells): each covers the pixel columns floor(left) to
+    // floor(right) and rows floor(top) to floor(bottom). That is what the single-cell painter
+    // covers for cells of at least a pixel each way, but for an edge within a small fraction of
+    // a pixel of a pixel border; thinner cells get the one or two columns or rows they touch.
+    void beginCells();
+    void endCells();
     // Stores at most kMaxEnergyBins bins; further bins are ignored.
     void setVandrelEnergyTable(int iRow, int iCol, int n, const float* lower, const float* upper,
                                const float* centre);
@@ -204,4 +217,13 @@ private:
     void ensurePanelSlots(int count);
     void prepareSymbol(int plotSymbol, const QColor& colour);
     void drawLogTicks(const Panel& p, bool vertical, bool writeNumbers);
+    bool cellBatch = false;  // between beginCells and endCells
+    // SafeLog of recently used values (cell edges, colour limits, axis limits): the same
+    // results without the logarithm for values a page uses again and again.
+    double memoLog(double x) const;
+    struct LogMemo {
+        quint64 bits;
+        double value;
+    };
+    mutable std::array<LogMemo, 2048> logMemo;
 };

@@ -21,6 +21,7 @@ constexpr double kGap = -3.4e38;          // what a value column holds where not
 constexpr double kInvalidAbove = 1e30;    // values of this magnitude count as missing
 constexpr double kSmallRange = 1e-5;      // a panel whose values all lie closer to 0 ...
 constexpr double kSmallRangeHalf = 5.0;   // ... is drawn from -5 to 5
+constexpr double kOnLimit = 0.01;         // share of an axis within which a value counts as on a limit
 constexpr float kCurrentFactor = 1e6f;    // A/m^2 to microA/m^2
 constexpr qint64 kMaxValuesPerVariable = 1 << 20;
 constexpr int kMaxImageSide = 30000;
@@ -295,6 +296,22 @@ void MomentsPage::drawFrames(VuqPlot& plot)
         int major = 0, minor = 0;
         double valMin = 0, valMax = 0;
         VuqPlot::getAutoScaleY(lo, hi, &major, &minor, &valMin, &valMax, 0);
+        if (valMax > valMin && major >= 1) {
+            // A value on an axis limit, or within a hair of it (single-precision values of
+            // a file written to six digits sit just inside round limits), would lie on the
+            // frame, and one on the top limit would not be drawn at all: such a limit moves
+            // out by one step.
+            const double step = (valMax - valMin) / major;
+            const double hair = (valMax - valMin) * kOnLimit;
+            if (hi >= valMax - hair) {
+                valMax += step;
+                ++major;
+            }
+            if (lo <= valMin + hair) {
+                valMin -= step;
+                ++major;
+            }
+        }
         if (!(valMax > valMin) || major < 1) {
             // Never an empty axis: one unit either side of the value.
             const double d = lo == 0 ? 1.0 : std::fabs(lo) * 0.1;

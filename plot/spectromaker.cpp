@@ -313,9 +313,11 @@ int SpectroBuild::run(QImage* out)
     setUpEngine();
     readPotentialSeries();
     drawScalesAndFrame();
+    plot_->beginCells();
     for (InstrumentFile& f : r_.orlix)
         if (f.inUse)
             drawCells(f);
+    plot_->endCells();
     drawPotentialCurve();
     finish(out);
     return saveResult_;

@@ -264,8 +264,6 @@ void File::close()
     owned_.clear();
     owned_.shrink_to_fit();
     scratch_.clear();
-    if (file_.isOpen())
-        file_.close();   // also unmaps
     data_ = nullptr;
     size_ = 0;
     zMaxRec_ = rMaxRec_ = -1;
@@ -274,23 +272,44 @@ void File::close()
 bool File::open(const QString& path, std::string* error)
 {
     close();
-    file_.setFileName(path);
-    if (!file_.open(QIODevice::ReadOnly))
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return fail(error, "cannot open the file");
-    const qint64 size = file_.size();
-    if (size < 8)
+    return readWhole(file, error);
+}
+
+bool File::openFd(int fd, std::string* error)
+{
+    close();
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return fail(error, "cannot open the file");
+    return readWhole(file, error);
+}
+
+// The content is read whole into memory in large blocks rather than mapped: a file that
+// shrinks while it is read would otherwise end the process on its next access.
+bool File::readWhole(QFile& file, std::string* error)
+{
+    const qint64 expected = file.size();
+    if (expected < 8)
         return fail(error, "not a CDF file");
-    uchar* map = file_.map(0, size);
-    if (!map) {
-        // Not mappable (special file): read it whole.
-        owned_.resize(static_cast<size_t>(size));
-        if (file_.read(reinterpret_cast<char*>(owned_.data()), size) != size)
+    owned_.resize(static_cast<size_t>(expected));
+    size_t have = 0;
+    while (have < owned_.size()) {
+        const qint64 n = file.read(reinterpret_cast<char*>(owned_.data() + have),
+                                   static_cast<qint64>(owned_.size() - have));
+        if (n < 0)
             return fail(error, "cannot read the file");
-        data_ = owned_.data();
-    } else {
-        data_ = map;
+        if (n == 0)
+            break;   // shorter than its size said: the rest is not there
+        have += static_cast<size_t>(n);
     }
-    size_ = static_cast<size_t>(size);
+    owned_.resize(have);
+    if (have < 8)
+        return fail(error, "not a CDF file");
+    data_ = owned_.data();
+    size_ = have;
     return parse(error);
 }
 
@@ -338,8 +357,6 @@ bool File::inflateWholeFile(std::string* error)
     owned_.swap(whole);
     data_ = owned_.data();
     size_ = owned_.size();
-    if (file_.isOpen())
-        file_.close();   // the mapping is no longer needed
     return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Reader of one CDF file (versions 2.x and 3.x, either byte order, row or column majority,
 // uncompressed, whole-file compressed or per-variable compressed with GZIP or RLE).
-// The file is mapped; compressed content is inflated into memory under a size cap.
+// The file is read whole into memory; compressed content is inflated into memory under a size cap.
 // Values come back in row-major order (last dimension varying fastest) whatever the
 // file's majority, with non-varying dimensions expanded to their full size.
 #include "cdfrecords.h"
@@ -75,6 +75,8 @@ public:
     // Opens and indexes a file; false with a reason in `error` when it is not a readable CDF.
     bool open(const QString& path, std::string* error = nullptr);
     // Same, from bytes held in memory (the File keeps its own copy).
+    // Same, from an open file descriptor, which the File takes over and closes.
+    bool openFd(int fd, std::string* error = nullptr);
     bool openBytes(const uint8_t* data, size_t size, std::string* error = nullptr);
     void close();
     bool isOpen() const { return data_ != nullptr; }
@@ -122,8 +124,8 @@ private:
     // Pointer to the stored bytes of one record (storedValues values), nullptr when absent.
     const uint8_t* locate(const Variable& v, int64_t record) const;
     bool fail(std::string* error, const char* why);
+    bool readWhole(QFile& file, std::string* error);
 
-    QFile file_;
     const uint8_t* data_ = nullptr;
     size_t size_ = 0;
     std::vector<uint8_t> owned_;   // inflated or copied content

@@ -69,6 +69,10 @@ const RefusedCase kRefused[] = {
     {"-run a.xml tiru1", "\"-run\" is neither an option nor a data file of an accepted type"},
     {"tiru1 -o tiru1", "the output file \"tiru1\" is one of the input files"},
     {"tiru1 pot1 -o ./pot1", "the output file \"./pot1\" is one of the input files"},
+    // A role that takes one file, given twice (even the same file twice).
+    {"tiru1 pot1 pot2", "two spacecraft-potential files given: \"pot1\" and \"pot2\""},
+    {"fgm1 tiru1 fgm1", "two magnetic-field files given: \"fgm1\" and \"fgm1\""},
+    {"aux1 aux2 tiru1 -c GSE", "two spin-axis files given: \"aux1\" and \"aux2\""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Batch, RefusedCommandLine, ::testing::ValuesIn(kRefused));
@@ -93,14 +97,14 @@ TEST(BatchCommandLine, DefaultsOfAnArgumentRun) {
 
 TEST(BatchCommandLine, EveryOptionAndFileKind) {
     BatchSettings s;
-    ASSERT_EQ(prepareBatch(split("-c GSE aux1 tiru1 -s TL1L2B kova1 pot1 pot2 fgm1 -off1 1.5 "
+    ASSERT_EQ(prepareBatch(split("-c GSE aux1 tiru1 -s TL1L2B kova1 pot2 fgm1 -off1 1.5 "
                                  "-off2 2 bins -o out.cef"),
                            s, fakeType),
               QString());
     EXPECT_EQ(s.fileOrlix[0], QByteArray("tiru1"));
     EXPECT_EQ(s.fileOrlix[1], QByteArray("kova1"));
     EXPECT_TRUE(s.useOrlix2);
-    EXPECT_EQ(s.fileScPot, QByteArray("pot2"));  // the last one named wins
+    EXPECT_EQ(s.fileScPot, QByteArray("pot2"));
     EXPECT_EQ(s.fileB, QByteArray("fgm1"));
     EXPECT_EQ(s.fileGSE, QByteArray("aux1"));
     EXPECT_EQ(s.iSensorCombination, 2);
@@ -287,9 +291,10 @@ TEST_F(SettingsFileRun, NumberTexts) {
 }
 
 TEST_F(SettingsFileRun, PotentialFileOnlyWithTheCorrectionOn) {
-    const char* const onoff[] = {"", " onoff=\"0\"", " onoff=\"1\"", " onoff=\"x\""};
-    const bool used[] = {false, false, true, false};
-    for (int i = 0; i < 4; ++i) {
+    // Only 1 is on, as in the window's load: a hand-edited 2 or -1 is off in both.
+    const char* const onoff[] = {"", " onoff=\"0\"", " onoff=\"1\"", " onoff=\"x\"", " onoff=\"2\"", " onoff=\"-1\""};
+    const bool used[] = {false, false, true, false, false, false};
+    for (int i = 0; i < 6; ++i) {
         const BatchSettings s = prepare(QStringLiteral(" <files orlix1=\"/d/t.cef\" potential=\"/d/p.cef\"/>\n"
                                                        " <pot_corr offset1=\"1\"%1/>\n").arg(onoff[i]));
         EXPECT_EQ(s.fileScPot, QByteArray("/d/p.cef"));

@@ -8,6 +8,18 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
+
 #include "generator.h"
 #include "readfile.h"
 
@@ -30,6 +42,69 @@ Outcome runExe(const QStringList& args, const QString& workDir = {}) {
 QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// The executable with its arguments as raw bytes (a path need not be valid text), optionally
+// as the unprivileged user "nobody" when the test runs as root (so that file permissions
+// apply), with `whileRunning` called with the process id once it is started.
+struct RawOutcome {
+    int exitCode = -1;  // -1 when ended by a signal
+    int signal = 0;
+    QByteArray out, err;
+};
+RawOutcome runRaw(const QList<QByteArray>& args, const QByteArray& workDir, bool asNobody = false,
+                  const std::function<void(pid_t)>& whileRunning = {}) {
+    RawOutcome o;
+    QTemporaryDir logs;
+    const QByteArray outLog = QFile::encodeName(logs.filePath("out")), errLog = QFile::encodeName(logs.filePath("err"));
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int out = ::open(outLog.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(errLog.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        const rlimit noCore{0, 0};  // a quit signal leaves no core file behind
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        if (!workDir.isEmpty() && ::chdir(workDir.constData()) != 0) ::_exit(126);
+        if (asNobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(126);
+        std::vector<char*> argv;
+        QByteArray exe = VZ_BATCH_EXE;
+        argv.push_back(exe.data());
+        QList<QByteArray> copies = args;
+        for (QByteArray& a : copies) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(exe.constData(), argv.data());
+        ::_exit(127);
+    }
+    if (whileRunning) whileRunning(pid);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) o.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
+    o.out = readAll(logs.filePath("out"));
+    o.err = readAll(logs.filePath("err"));
+    return o;
+}
+
+// A copy of a CEF file whose data lines are passed through `edit` (a line dropped when it
+// returns an empty text); the END_OF_DATA line is kept.
+QString editedRecords(const QString& from, const QString& to, const std::function<QByteArray(const QByteArray&)>& edit) {
+    const QByteArray text = readAll(from);
+    const qsizetype dataStart = text.indexOf('\n', text.indexOf("DATA_UNTIL")) + 1;
+    QByteArray result = text.left(dataStart);
+    for (const QByteArray& line : text.mid(dataStart).split('\n')) {
+        if (line.isEmpty()) continue;
+        const QByteArray kept = line.startsWith("END_OF_DATA") ? line : edit(line);
+        if (!kept.isEmpty()) result += kept + '\n';
+    }
+    writeAll(to, result);
+    return to;
 }
 
 // First value of a variable in every record of a moments file.
@@ -110,7 +185,7 @@ TEST_F(BatchRun, ArgumentRunWritesTheMomentsFile) {
                               "-off2", "0", "bins", "-o", out});
     EXPECT_EQ(o.exitCode, 0) << o.err.toStdString();
     EXPECT_EQ(o.out, QStringLiteral("Done, written 3 records to the output file.\n"));
-    EXPECT_TRUE(o.err.isEmpty());
+    EXPECT_TRUE(o.err.isEmpty()) << o.err.toStdString();
     const std::vector<double> n = column(out, QStringLiteral("Data_Density"));
     ASSERT_EQ(n.size(), 3u);
     for (double v : n) EXPECT_NEAR(v, cfg->density, 0.03 * cfg->density);
@@ -189,16 +264,23 @@ TEST_F(BatchRun, OutputNamingAnInputIsRefusedAndTheInputKept) {
     EXPECT_EQ(readAll(gen.kova), before);
 }
 
-TEST_F(BatchRun, NoMomentsAtAllPrintsTheCountThenTheError) {
+TEST_F(BatchRun, NoMomentsAtAllPrintsOnlyTheErrorAndKeepsTheEarlierFile) {
     QTemporaryDir d;
     vzgen::Config c = *cfg;
     c.kovaOffsetSeconds = 1.5;
     vzgen::Output g;
     ASSERT_EQ(vzgen::generate(c, d.path(), &g), QString());
-    const Outcome o = runExe({g.tiru, g.kova, "-s", "TL1L2B", "-o", d.filePath("m.cef")});
+    const QString out = d.filePath("m.cef");
+    QFile earlier(out);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("an earlier good result\n");
+    earlier.close();
+    const Outcome o = runExe({g.tiru, g.kova, "-s", "TL1L2B", "-o", out});
     EXPECT_EQ(o.exitCode, 1);
-    EXPECT_EQ(o.out, QStringLiteral("Done, written 0 records to the output file.\n"));
+    EXPECT_EQ(o.out, QString());
     EXPECT_EQ(o.err, QStringLiteral("ERROR: Unable to calculate any moments\n"));
+    EXPECT_EQ(readAll(out), QByteArray("an earlier good result\n"));
+    EXPECT_EQ(QDir(d.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".moments")), QStringList());
 }
 
 TEST_F(BatchRun, SettingsFileRunAsTheWindowWritesIt) {
@@ -260,27 +342,52 @@ TEST_F(BatchRun, PotentialFileIsUsedOnlyWithTheCorrectionOn) {
     }
 }
 
-TEST_F(BatchRun, CutOffSettingsFileRunsWithWhatCameBefore) {
-    // A writer's file that ends inside the output element: files, set-up and potential
-    // correction are taken, the output name and switches keep their initial values.
+TEST_F(BatchRun, SettingsFileThatIsNotWellFormedIsRefused) {
+    // A writer's file cut inside the output element, junk before the document element, and an
+    // entity bomb that the parser stops: each is refused, naming the file and the error's line;
+    // nothing is written, not even ./moments.cef over an existing one.
     QTemporaryDir work;
-    const QString whole = " <version>0.7.4.6</version>\n <data scn=\"0\" orlix1=\"0\" orlix2=\"5\"/>\n" +
-                          filesElement() + " <setup sensor=\"TL1L2B\" coord=\"GSE\"/>\n"
-                          " <pot_corr offset1=\"0\" offset2=\"0\" units=\"1\" onoff=\"1\"/>\n"
-                          " <output out_dir=\"" + esc(dir->path()) + "\" mom_filename=\"never.cef\"/>\n";
-    QByteArray content = ("<!DOCTYPE VODOZirizoraZudML>\n<vodozirizora>\n" + whole).toUtf8();
-    content.truncate(content.indexOf("<output") + 12);
-    QFile f(dir->filePath(QStringLiteral("cut.xml")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(content);
-    f.close();
-    const Outcome o = runExe({"-run", f.fileName()}, work.path());
-    ASSERT_EQ(o.exitCode, 0) << o.err.toStdString();
-    EXPECT_FALSE(QFile::exists(dir->filePath(QStringLiteral("never.cef"))));
-    const QString out = work.filePath(QStringLiteral("moments.cef"));
-    EXPECT_TRUE(QFile::exists(out));
-    EXPECT_TRUE(column(out, QStringLiteral("Data_Density")).empty());
-    EXPECT_EQ(o.out, QStringLiteral("Done, written 3 records to the output file.\n"));
+    const QString moments = work.filePath(QStringLiteral("moments.cef"));
+    QFile existing(moments);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("keep me\n");
+    existing.close();
+    const QByteArray whole = ("<!DOCTYPE VODOZirizoraZudML>\n<vodozirizora>\n <version>0.7.4.6</version>\n" +
+                              filesElement() + " <setup sensor=\"TL1L2B\" coord=\"GSE\"/>\n"
+                              " <pot_corr offset1=\"0\" offset2=\"0\" units=\"1\" onoff=\"1\"/>\n"
+                              " <output out_dir=\"" + esc(dir->path()) + "\" mom_filename=\"never.cef\"/>\n"
+                              "</vodozirizora>\n").toUtf8();
+    QByteArray bomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE vodozirizora [\n <!ENTITY a \"aaaaaaaaaa\">\n";
+    for (char e = 'b'; e <= 'j'; ++e)
+        bomb += QByteArray(" <!ENTITY ") + e + " \"" + QByteArray("&").append(char(e - 1)).append(';').repeated(10) + "\">\n";
+    bomb += "]>\n<vodozirizora>\n" + filesElement().toUtf8() + " <output mom_filename=\"&j;\"/>\n</vodozirizora>\n";
+    struct C {
+        const char* what;
+        QByteArray content;
+        int line;
+    };
+    const C cases[] = {
+        {"cut inside the output element", whole.left(whole.indexOf("<output") + 12), 7},
+        {"junk before the document element", "junk\n" + whole, 1},
+        {"entity bomb", bomb, 16},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString xml = dir->filePath(QStringLiteral("bad%1.xml").arg(++counter));
+        QFile f(xml);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.content);
+        f.close();
+        const Outcome o = runExe({"-run", xml}, work.path());
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_EQ(o.out, QString());
+        EXPECT_TRUE(o.err.startsWith(QStringLiteral("ERROR: the settings file \"%1\" is not well-formed XML (line %2: ")
+                                         .arg(xml)
+                                         .arg(c.line)))
+            << o.err.toStdString();
+        EXPECT_EQ(readAll(moments), QByteArray("keep me\n"));
+        EXPECT_FALSE(QFile::exists(dir->filePath(QStringLiteral("never.cef"))));
+    }
 }
 
 TEST_F(BatchRun, SettingsReachTheEngine) {
@@ -336,6 +443,258 @@ TEST_F(BatchRun, SettingsFileErrors) {
         const Outcome o = runExe({"-run", settingsFile(c.body)});
         EXPECT_EQ(o.exitCode, 1);
         EXPECT_EQ(o.err, QString::fromUtf8(c.err));
+    }
+}
+
+
+// Output names: a link is written through, a FIFO or a device directly, a name of any length
+// that the folder takes is written, and an existing file that may not be written is kept.
+TEST_F(BatchRun, OutputTargets) {
+    QTemporaryDir d;
+    const QString real = d.filePath(QStringLiteral("real.cef"));
+    writeAll(real, "old\n");
+    const QString link = d.filePath(QStringLiteral("link.cef"));
+    ASSERT_TRUE(QFile::link(real, link));
+    const QString dangling = d.filePath(QStringLiteral("dangling.cef"));
+    ASSERT_TRUE(QFile::link(d.filePath(QStringLiteral("made.cef")), dangling));
+    for (const QString& out : {link, dangling}) {
+        SCOPED_TRACE(out.toStdString());
+        const Outcome o = runExe({gen.kova, "-o", out});
+        EXPECT_EQ(o.exitCode, 0) << o.err.toStdString();
+        EXPECT_TRUE(QFileInfo(out).isSymLink()) << "the link stays a link";
+        EXPECT_EQ(column(QFileInfo(out).symLinkTarget(), QStringLiteral("Data_Density")).size(), 3u);
+    }
+    // Names of 243 to 255 bytes: the temporary name must fit too.
+    for (int length : {243, 250, 255}) {
+        const QString out = d.filePath(QString(length - 4, QLatin1Char('m')) + QStringLiteral(".cef"));
+        const Outcome o = runExe({gen.kova, "-o", out});
+        EXPECT_EQ(o.exitCode, 0) << length << o.err.toStdString();
+        EXPECT_EQ(column(out, QStringLiteral("Data_Density")).size(), 3u) << length;
+    }
+    // A FIFO is written directly; the reader gets the whole moments file.
+    const QByteArray fifo = QFile::encodeName(d.filePath(QStringLiteral("pipe.cef")));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    QByteArray piped;
+    const RawOutcome viaFifo = runRaw({QFile::encodeName(gen.kova), "-o", fifo}, {}, false, [&](pid_t) {
+        QFile reader(QString::fromLocal8Bit(fifo));
+        ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+        piped = reader.readAll();
+    });
+    EXPECT_EQ(viaFifo.exitCode, 0) << viaFifo.err.toStdString();
+    EXPECT_TRUE(piped.trimmed().endsWith("End_of_Data"));
+    EXPECT_TRUE(QFileInfo(QString::fromLocal8Bit(fifo)).exists());
+    struct stat st {};
+    ASSERT_EQ(::stat(fifo.constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    // A device, as a null device node of our own where one can be made (never the system's).
+    const QByteArray null = QFile::encodeName(d.filePath(QStringLiteral("null.cef")));
+    if (::mknod(null.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        const Outcome o = runExe({gen.kova, "-o", QString::fromLocal8Bit(null)});
+        EXPECT_EQ(o.exitCode, 0) << o.err.toStdString();
+        ASSERT_EQ(::stat(null.constData(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device node is kept";
+    }
+    EXPECT_EQ(QDir(d.path()).entryList({QStringLiteral(".moments-*")}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+TEST_F(BatchRun, OutputThatMayNotBeWrittenIsKept) {
+    // Run as "nobody" when the test runs as root, so that the permission applies; the folder is
+    // writable, so only the file's own permission stands in the way.
+    QTemporaryDir d;
+    ASSERT_EQ(::chmod(QFile::encodeName(d.path()).constData(), 0777), 0);
+    const QString input = d.filePath(QStringLiteral("kova.cef"));
+    ASSERT_TRUE(QFile::copy(gen.kova, input));
+    ASSERT_EQ(::chmod(QFile::encodeName(input).constData(), 0644), 0);
+    const QString out = d.filePath(QStringLiteral("locked.cef"));
+    writeAll(out, "locked\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(out).constData(), 0444), 0);
+    if (::geteuid() != 0 && ::access(QFile::encodeName(out).constData(), W_OK) == 0)
+        GTEST_SKIP() << "this user may write a read-only file";
+    const RawOutcome o = runRaw({QFile::encodeName(input), "-o", QFile::encodeName(out)}, {}, true);
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.err, "ERROR: cannot write the output file \"" + QFile::encodeName(out) + "\": Permission denied\n");
+    EXPECT_EQ(readAll(out), QByteArray("locked\n"));
+}
+
+TEST_F(BatchRun, SignalsRemoveThePartialFile) {
+    // A run long enough to be caught while it writes: the signal arrives once the temporary
+    // file exists; it is removed and the process ends by that signal.
+    QTemporaryDir d;
+    vzgen::Config c = *cfg;
+    c.spins = 300;
+    c.writeTiru = c.writePotential = c.writeField = c.writeAux = false;
+    vzgen::Output g;
+    QDir().mkpath(d.filePath(QStringLiteral("in")));
+    ASSERT_EQ(vzgen::generate(c, d.filePath(QStringLiteral("in")), &g), QString());
+    const QString outDir = d.filePath(QStringLiteral("out"));
+    QDir().mkpath(outDir);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(sig);
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(outDir).constData(), IN_CREATE), 0);
+        bool seen = false;
+        const RawOutcome o = runRaw({QFile::encodeName(g.kova), "-o", QFile::encodeName(outDir + "/m.cef")}, {}, false,
+                                    [&](pid_t pid) {
+                                        alignas(inotify_event) char buf[4096];
+                                        const ssize_t n = ::read(watch, buf, sizeof buf);
+                                        seen = n > 0;
+                                        ::kill(pid, sig);
+                                    });
+        ::close(watch);
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(o.signal, sig) << o.err.toStdString();
+        EXPECT_EQ(QDir(outDir).entryList(QDir::Files | QDir::Hidden), QStringList()) << "no partial file is left";
+    }
+}
+
+TEST_F(BatchRun, RefusedInputs) {
+    // Every failure names the file and says why; nothing waits on a FIFO or an endless device.
+    QTemporaryDir d;
+    const auto in = [&](const char* name) { return d.filePath(QString::fromLatin1(name)); };
+    ASSERT_EQ(::mkfifo(QFile::encodeName(in("fifo.cef")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), in("zero.cef")));
+    QDir().mkpath(in("folder.cef"));
+    const QString damaged = QStringLiteral(VZ_SHARED_DATA_DIR "/real/cdf/not_a_cdf.cdf");
+    const QString otherSc = editedRecords(gen.potential, in("C2_pot.cef"), [](const QByteArray& l) { return l; });
+    {
+        QByteArray t = readAll(otherSc);
+        t.replace("\"C1_CP_EFW_L3_P\"", "\"C2_CP_EFW_L3_P\"");
+        writeAll(otherSc, t);
+    }
+    const QString xmlFifo = settingsFile(QStringLiteral(" <files orlix1=\"%1\"/>\n").arg(esc(in("fifo.cef"))));
+    struct C {
+        QStringList args;
+        QString err;
+    };
+    const C cases[] = {
+        {{in("fifo.cef")}, "ERROR: cannot read \"" + in("fifo.cef") + "\": it is not a regular file (a FIFO, a device or a socket)\n"},
+        {{in("zero.cef")}, "ERROR: cannot read \"" + in("zero.cef") + "\": it is not a regular file (a FIFO, a device or a socket)\n"},
+        {{"-run", xmlFifo}, "ERROR: cannot read \"" + in("fifo.cef") + "\": it is not a regular file (a FIFO, a device or a socket)\n"},
+        {{in("none.cef")}, "ERROR: cannot open \"" + in("none.cef") + "\": No such file or directory\n"},
+        {{in("folder.cef")}, "ERROR: cannot read \"" + in("folder.cef") + "\": it is a folder\n"},
+        {{gen.kova, damaged}, "ERROR: cannot read \"" + damaged + "\": it is not a readable CDF file\n"},
+        // Inputs that do not match the run.
+        {{gen.tiru, gen.potential, gen.potential}, "ERROR: two spacecraft-potential files given: \"" + gen.potential + "\" and \"" + gen.potential + "\"\n"},
+        {{gen.tiru, gen.field, gen.aux, gen.field}, "ERROR: two magnetic-field files given: \"" + gen.field + "\" and \"" + gen.field + "\"\n"},
+        {{gen.aux, gen.tiru, gen.aux}, "ERROR: two spin-axis files given: \"" + gen.aux + "\" and \"" + gen.aux + "\"\n"},
+        {{gen.tiru, otherSc}, "ERROR: The spacecraft potential file is not for the correct spacecraft\n"},
+        {{gen.tiru, gen.aux, "-c", "BFA"}, "ERROR: Magnetic field data is required for the selected coordinate system\n"},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Outcome o = runExe(c.args);
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_EQ(o.err, c.err);
+        EXPECT_EQ(o.out, QString());
+    }
+    // An input that exists but may not be read (as "nobody" when the test runs as root).
+    const QString locked = in("locked.cef");
+    ASSERT_TRUE(QFile::copy(gen.kova, locked));
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(d.path()).constData(), 0755), 0);
+    if (::geteuid() == 0 || ::access(QFile::encodeName(locked).constData(), R_OK) != 0) {
+        const RawOutcome o = runRaw({QFile::encodeName(locked)}, QFile::encodeName(d.path()), true);
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_EQ(o.err, "ERROR: cannot open \"" + QFile::encodeName(locked) + "\": Permission denied\n");
+    }
+}
+
+TEST_F(BatchRun, PathsAreKeptAsTheirBytes) {
+    // A folder and an output name that are not valid UTF-8 (legal on Linux).
+    QTemporaryDir d;
+    const QByteArray folder = QFile::encodeName(d.path()) + "/in \xff\xfe";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const QByteArray input = folder + "/kova \xe9.cef";
+    {
+        const QByteArray bytes = readAll(gen.kova);
+        const int fd = ::open(input.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())), bytes.size());
+        ::close(fd);
+    }
+    const QByteArray out = folder + "/m\xe9.cef";
+    const RawOutcome o = runRaw({input, "-o", out}, {});
+    EXPECT_EQ(o.exitCode, 0) << o.err.toStdString();
+    EXPECT_EQ(o.out, QByteArray("Done, written 3 records to the output file.\n"));
+    struct stat st {};
+    ASSERT_EQ(::stat(out.constData(), &st), 0) << "the output has exactly the name given";
+    EXPECT_GT(st.st_size, 1000);
+}
+
+TEST_F(BatchRun, TwoSensorFileFromASettingsFileUsesThePitchAngleCombination) {
+    QTemporaryDir d;
+    vzgen::Config c = *cfg;
+    c.writePitch = true;
+    c.writeTiru = c.writeKova = false;
+    vzgen::Output g;
+    ASSERT_EQ(vzgen::generate(c, d.path(), &g), QString());
+    const QString out = d.filePath(QStringLiteral("pitch.cef"));
+    const QString xml = settingsFile(QStringLiteral(" <files orlix1=\"%1\" fgmB=\"%2\" auxGSE=\"%3\"/>\n"
+                                                    " <output out_dir=\"\" mom_filename=\"%4\"/>\n"
+                                                    " <includes n=\"1\"/>\n")
+                                         .arg(esc(g.pitch), esc(g.field), esc(g.aux), esc(out)));
+    const Outcome o = runExe({"-run", xml});
+    ASSERT_EQ(o.exitCode, 0) << o.err.toStdString();
+    const std::vector<double> n = column(out, QStringLiteral("Data_Density"));
+    ASSERT_FALSE(n.empty());
+    for (double v : n) EXPECT_GT(v, 0.0) << "values, not fill";
+}
+
+TEST_F(BatchRun, InputsThatDoNotCoverTheRunAreReported) {
+    // Optional inputs that cover part or none of the instrument data, records whose time tag
+    // is not a time, and an instrument file cut inside a record: the run says so on standard
+    // error after its closing line, and fails only when no record holds a moment.
+    QTemporaryDir d;
+    const auto in = [&](const char* name) { return d.filePath(QString::fromLatin1(name)); };
+    const auto before = [](const char* limit) {
+        return [limit](const QByteArray& l) { return l.left(24) < QByteArray(limit) ? l : QByteArray(); };
+    };
+    const auto dayEarlier = [](const QByteArray& l) { return QByteArray(l).replace("2004-01-01T", "2003-12-31T"); };
+    const QString potEnds = editedRecords(gen.potential, in("C1_CP_EFW_L3_P_a.cef"), before("2004-01-01T12:00:07"));
+    const QString potNone = editedRecords(gen.potential, in("C1_CP_EFW_L3_P_b.cef"), dayEarlier);
+    const QString fieldEnds = editedRecords(gen.field, in("C1_CP_FGM_SPIN_a.cef"), before("2004-01-01T12:00:01"));
+    const QString auxNone = editedRecords(gen.aux, in("CL_SP_AUX_a.cef"), dayEarlier);
+    const QString badTag = editedRecords(gen.kova, in("C1_CP_ORX_CP3DRH_PSD_a.cef"), [](const QByteArray& l) {
+        return l.startsWith("2004-01-01T12:00:04") ? QByteArray(l).replace(0, 10, "2004-01-0!") : l;
+    });
+    const QString cut = in("C1_CP_ORX_CP3DRH_PSD_b.cef");
+    {
+        const QByteArray text = readAll(gen.kova);
+        writeAll(cut, text.left(text.indexOf("2004-01-01T12:00:08") + 500));
+    }
+    const auto name = [](const QString& p) { return QFileInfo(p).fileName(); };
+    struct C {
+        QStringList args;
+        int exitCode;
+        int records;
+        QStringList errParts;  // in this order on standard error
+    };
+    const C cases[] = {
+        {{gen.kova, potEnds}, 0, 3, {"WARNING: 2 of 3 records hold fill values: the spacecraft potential file", name(potEnds),
+                                     "has no value for the records from 2004-01-01T12:00:04.000Z to 2004-01-01T12:00:08.000Z\n"}},
+        {{gen.kova, potNone}, 1, 3, {"WARNING: 3 of 3 records hold fill values: the spacecraft potential file", name(potNone),
+                                     "ERROR: Unable to calculate any moments\n"}},
+        {{gen.kova, fieldEnds}, 0, 3, {"WARNING: 2 of 3 records hold fill values: the magnetic-field file", name(fieldEnds)}},
+        {{gen.kova, auxNone, "-c", "GSE"}, 0, 3, {"WARNING: 3 of 3 records hold fill values: the spin-axis file", name(auxNone)}},
+        {{badTag}, 0, 2, {"WARNING: 1 record(s) of the ORLIX data file", name(badTag), "skipped: their time tag is not a time\n"}},
+        {{cut}, 0, 2, {"WARNING: the ORLIX data file", name(cut),
+                       "ends inside a record after 2004-01-01T12:00:04.000Z, before the end of its time span"}},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const QString out = in("m.cef");
+        QFile::remove(out);
+        const Outcome o = runExe(QStringList(c.args) << "-o" << out);
+        EXPECT_EQ(o.exitCode, c.exitCode) << o.err.toStdString();
+        EXPECT_EQ(o.out, QStringLiteral("Done, written %1 records to the output file.\n").arg(c.records));
+        qsizetype at = 0;
+        for (const QString& part : c.errParts) {
+            const qsizetype found = o.err.indexOf(part, at);
+            EXPECT_GE(found, 0) << part.toStdString() << "\nin: " << o.err.toStdString();
+            if (found >= 0) at = found + part.size();
+        }
+        EXPECT_EQ(o.err.count(QLatin1Char('\n')), c.exitCode == 0 ? 1 : 2) << o.err.toStdString();
     }
 }
 

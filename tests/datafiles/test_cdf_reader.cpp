@@ -5,6 +5,7 @@
 #include "cdffile.h"
 #include "cdftime.h"
 #include "readcdf.h"
+#include "real_data.h"
 
 #include <gtest/gtest.h>
 
@@ -422,6 +423,7 @@ TEST_F(CdfFiles, MoreVariablesThanMetadataHolds)
 
 TEST(CdfRealReader, FilesOfEveryLayoutOpen)
 {
+    VZ_REQUIRE_REAL_DATA();
     struct Case {
         const char* file;
         int variables;
@@ -506,8 +508,6 @@ void readEverything(const QString& path)
 
 TEST_F(CdfFiles, DamagedFilesFailCleanly)
 {
-    ReadCdf notCdf;
-    EXPECT_EQ(notCdf.open(kReal + "not_a_cdf.cdf"), -100);
     ReadCdf missing;
     EXPECT_EQ(missing.open(dir.filePath("missing.cdf")), -100);
 
@@ -517,6 +517,13 @@ TEST_F(CdfFiles, DamagedFilesFailCleanly)
     EXPECT_FALSE(badFiles.isEmpty());
     for (const QString& name : badFiles)
         readEverything(bad.filePath(name));
+}
+
+TEST_F(CdfFiles, DamagedRealFilesFailCleanly)
+{
+    VZ_REQUIRE_REAL_DATA();
+    ReadCdf notCdf;
+    EXPECT_EQ(notCdf.open(kReal + "not_a_cdf.cdf"), -100);
 
     // Every prefix length of small real files in each layout.
     for (const char* file : {"contiguous.cdf", "a_compressed_cdf.cdf", "uy_proton-distributions_swoops_00000000_v01.cdf"}) {
@@ -573,7 +580,11 @@ TEST_F(CdfFiles, DamagedStructuresAreRefused)
         ReadCdf r;
         EXPECT_EQ(r.open(write(c.bytes)), -100) << c.what;
     }
+}
 
+TEST_F(CdfFiles, CompressedBlockThatDoesNotInflate)
+{
+    VZ_REQUIRE_REAL_DATA();
     // A compressed block that does not inflate: the file opens, that value read fails.
     QFile f(kReal + "a_cdf_with_compressed_vars.cdf");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

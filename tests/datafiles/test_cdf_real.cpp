@@ -4,6 +4,7 @@
 #include "cdffile.h"
 #include "cdftime.h"
 #include "readcdf.h"
+#include "real_data.h"
 
 #include <gtest/gtest.h>
 
@@ -264,6 +265,7 @@ class RealCdf : public ::testing::TestWithParam<RealFile> {};
 
 TEST_P(RealCdf, MatchesIndependentListing)
 {
+    VZ_REQUIRE_REAL_DATA();
     const RealFile rf = GetParam();
     const Expected exp = parseExpected(kExpectDir + rf.name + ".txt");
     ASSERT_FALSE(exp.vars.empty() && exp.globals.empty()) << "no expectation for " << rf.name;
@@ -396,6 +398,7 @@ INSTANTIATE_TEST_SUITE_P(Files, RealCdf, ::testing::ValuesIn(kFiles),
 // The one content written five ways reads the same in all of them.
 TEST(RealCdf, FiveEncodingsOfOneContentAgree)
 {
+    VZ_REQUIRE_REAL_DATA();
     const char* names[] = {"a_cdf.cdf", "a_col_major_cdf.cdf", "a_compressed_cdf.cdf",
                            "a_rle_compressed_cdf.cdf", "a_cdf_with_compressed_vars.cdf"};
     cdf::File ref;
@@ -420,6 +423,7 @@ TEST(RealCdf, FiveEncodingsOfOneContentAgree)
 // The same through the reader interface: the Cluster archive file with CDF_EPOCH16 time tags.
 TEST(RealCdfReader, ClusterArchiveFile)
 {
+    VZ_REQUIRE_REAL_DATA();
     ReadCdf r;
     ASSERT_EQ(r.open(QString::fromStdString(kRealDir + "C4_CP_EFW_L1_P34__20010226_051830_20010226_051836_V110503.cdf")), 100);
     ASSERT_EQ(r.readHeader(), 100);

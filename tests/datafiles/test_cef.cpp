@@ -1,5 +1,6 @@
 #include "readcef.h"
 #include "test_cef_support.h"
+#include "real_data.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,7 @@ int countRecords(ReadCef& cef, int limit = 10000000)
 
 TEST(CefRealFiles, HeadersRecordsAndValues)
 {
+    VZ_REQUIRE_REAL_DATA();
     struct Case {
         const char* file;
         const char* datasetId;
@@ -128,6 +130,7 @@ TEST(CefRealFiles, HeadersRecordsAndValues)
 
 TEST(CefRealFiles, VariableAttributesAndTypes)
 {
+    VZ_REQUIRE_REAL_DATA();
     Opened f(realCef("C4_CP_FGM_SPIN__20010706_211607_20010709_062406_V01.cef"));
     ReadCef& cef = f.cef;
     struct Var { int index; const char* name; const char* units; int dims; int size; int type; };
@@ -166,6 +169,7 @@ TEST(CefRealFiles, VariableAttributesAndTypes)
 
 TEST(CefRealFiles, QuotedTextsKeepQuotesAndSplitAtInnerCommas)
 {
+    VZ_REQUIRE_REAL_DATA();
     Opened f(realCef("CM_CP_DWP_UT_PIOR__20080202_000000_20080203_000000_V100803.cef"));
     ReadCef& cef = f.cef;
     EXPECT_EQ(cef.getVariableType(1), 0);  // CHAR

@@ -1,8 +1,14 @@
 #include "quickcheckfiletype.h"
 #include "readfile.h"
 #include "test_cef_support.h"
+#include "real_data.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QByteArray kPotentialByLogicalSource =
@@ -110,6 +116,19 @@ TEST(QuickCheckFileType, ClassifiesFilesByTheirIdentifier)
         {tmp.path(QStringLiteral("missing.cef")), -1},
         {tmp.write(kPotentialByLogicalSource), 101},  // empty DATASET_ID: LOGICAL_SOURCE
         {tmp.write("just text\n"), -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(quickCheckFileType(c.path), c.type) << c.path.toStdString();
+        EXPECT_EQ(quickCheckFileType(c.path.toLocal8Bit().constData()), c.type);
+    }
+    EXPECT_EQ(quickCheckFileType(static_cast<const char*>(nullptr)), -1);
+}
+
+TEST(QuickCheckFileType, ClassifiesArchiveFiles)
+{
+    VZ_REQUIRE_REAL_DATA();
+    struct Case { QString path; int type; };
+    const Case cases[] = {
         {realCef("C4_CP_FGM_SPIN__20010706_211607_20010709_062406_V01.cef"), 102},
         {realCef("C1_CP_EFW_L3_P__20010201_120000_20010201_120100_V110503.cef"), 100},
         {realCef("C4_CP_EFW_L1_P12__20010706_060000_064341_V01.cef"), -1},
@@ -119,11 +138,11 @@ TEST(QuickCheckFileType, ClassifiesFilesByTheirIdentifier)
         EXPECT_EQ(quickCheckFileType(c.path), c.type) << c.path.toStdString();
         EXPECT_EQ(quickCheckFileType(c.path.toLocal8Bit().constData()), c.type);
     }
-    EXPECT_EQ(quickCheckFileType(static_cast<const char*>(nullptr)), -1);
 }
 
 TEST(ReadFileFacade, ForwardsToTheCdfReader)
 {
+    VZ_REQUIRE_REAL_DATA();
     ReadFile f;
     ASSERT_EQ(f.open(QStringLiteral(VZ_SHARED_DATA_DIR "/real/cdf/"
                                     "C4_CP_EFW_L1_P34__20010226_051830_20010226_051836_V110503.cdf")),
@@ -143,5 +162,83 @@ TEST(ReadFileFacade, ForwardsToTheCdfReader)
     EXPECT_EQ(first, QStringLiteral("2001-02-26T05:18:30.002Z"));
     EXPECT_NE(first, second);
     EXPECT_EQ(second.size(), first.size());  // always milliseconds and a trailing Z
+    f.close();
+}
+
+TEST(ReadFileFacade, OnlyRegularFilesOpen)
+{
+    // A FIFO would block and a device never ends: both are refused at once, as is a folder;
+    // a path that is no valid text opens by its bytes.
+    CefTempFiles tmp;
+    const QByteArray fifo = QFile::encodeName(tmp.path(QStringLiteral("fifo.cef")));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    const QByteArray zero = QFile::encodeName(tmp.path(QStringLiteral("zero.cdf")));
+    ASSERT_EQ(::symlink("/dev/zero", zero.constData()), 0);
+    const QByteArray folder = QFile::encodeName(tmp.path(QStringLiteral("folder.cef")));
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    for (const QByteArray& path : {fifo, zero, folder}) {
+        ReadFile f;
+        EXPECT_EQ(f.openNative(path), -100) << path.constData();
+        EXPECT_EQ(quickCheckFileType(path), -1) << path.constData();
+    }
+    const QByteArray bytes = QFile::encodeName(tmp.path(QStringLiteral("x"))) + "\xff\xfe.cef";
+    {
+        QFile out(tmp.write(kPotentialByLogicalSource));
+        ASSERT_EQ(::rename(QFile::encodeName(out.fileName()).constData(), bytes.constData()), 0);
+    }
+    ReadFile f;
+    ASSERT_EQ(f.openNative(bytes), 100);
+    EXPECT_EQ(f.readHeader(), 100);
+    EXPECT_EQ(f.getLOGICAL_SOURCE(), QStringLiteral("C2_CP_EFW_L2_P"));
+    EXPECT_EQ(quickCheckFileType(bytes), 101);
+}
+
+TEST(ReadFileFacade, AFileCutInsideARecordIsToldFromItsEnd)
+{
+    CefTempFiles tmp;
+    struct Case { const char* what; QByteArray text; int records; bool cut; };
+    const QByteArray whole = kPotentialByLogicalSource;
+    const Case cases[] = {
+        {"ends after its last record", whole, 2, false},
+        {"closing line", whole + "END_OF_DATA\n", 2, false},
+        {"cut inside the last record", whole.left(whole.size() - 4), 1, true},
+        {"cut inside a record spread over lines", whole + "2004-01-01T00:00:08Z,\n", 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReadFile f;
+        ASSERT_EQ(f.open(tmp.write(c.text)), 100);
+        f.readHeader();
+        int records = 0;
+        while (f.readRecord(true) == 100)
+            ++records;
+        EXPECT_EQ(records, c.records);
+        EXPECT_EQ(f.endedInsideRecord(), c.cut);
+        f.close();
+    }
+}
+
+TEST(ReadFileFacade, ACdfFileThatShrinksWhileReadIsNoCrash)
+{
+    // The file is read whole on open: cutting it afterwards changes nothing for the reader.
+    CefTempFiles tmp;
+    const QString copy = tmp.path(QStringLiteral("shrinking.cdf"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VZ_SHARED_DATA_DIR "/real/cdf/"
+                                           "C4_CP_EFW_L1_P34__20010226_051830_20010226_051836_V110503.cdf"),
+                            copy));
+    ASSERT_TRUE(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner));
+    ReadFile f;
+    ASSERT_EQ(f.open(copy), 100);
+    ASSERT_EQ(f.readHeader(), 100);
+    ASSERT_EQ(::truncate(QFile::encodeName(copy).constData(), 64), 0);
+    int records = 0;
+    QString tag;
+    float value[4];
+    while (f.readRecord(true) == 100) {
+        EXPECT_EQ(f.getDataEpoch(0, &tag), 100);
+        EXPECT_EQ(f.getDataValue(1, value), 100);
+        ++records;
+    }
+    EXPECT_GT(records, 100);
     f.close();
 }

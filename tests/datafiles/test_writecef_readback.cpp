@@ -2,6 +2,7 @@
 // variable names, sizes, units and attributes, the header's META entries and every record value.
 #include "readfile.h"
 #include "writecef.h"
+#include "real_data.h"
 
 #include <gtest/gtest.h>
 
@@ -299,6 +300,7 @@ TEST_F(ReadBack, OddInputTextsKeepTheFileReadable)
 // moments file gives the same times and values back.
 TEST_F(ReadBack, RealPotentialFileRoundTrip)
 {
+    VZ_REQUIRE_REAL_DATA();
     const QString real = QStringLiteral(
         VZ_SHARED_DATA_DIR "/real/cef/C1_CP_EFW_L3_P__20010201_120000_20010201_120100_V110503.cef");
     ReadFile in;

@@ -59,6 +59,7 @@ struct RunResult {
     int status = 0;
     int records = -999;
     std::vector<int> progress;
+    RunGaps gaps;
 };
 
 inline RunResult run(const Inputs& in, const RunSettings& s, const QString& out) {
@@ -75,6 +76,7 @@ inline RunResult run(const Inputs& in, const RunSettings& s, const QString& out)
                                s.energyStatus, s.energyScpType, s.energyType, s.energyLow, s.energyHigh,
                                s.polarStatus, s.polarLow, s.polarHigh, s.filterQuality, false, false,
                                false, false, f.constData(), &r.records, true);
+    r.gaps = driver.gaps();
     return r;
 }
 

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "driver_fixture.h"
 #include "misc.h"
@@ -70,6 +71,9 @@ protected:
         c.start = QStringLiteral("2004-01-02T12:00:00.000Z");
         QDir().mkpath(d + "/later");
         ASSERT_EQ(vzgen::generate(c, d + "/later", &later), QString());
+        // Inputs that are not regular files.
+        ASSERT_EQ(::mkfifo(QFile::encodeName(d + "/fifo.cef").constData(), 0600), 0);
+        QDir().mkpath(d + "/folder.cef");
     }
     static void TearDownTestSuite() { delete dir; }
     static QString path(const char* name) { return dir->filePath(QString::fromLatin1(name)); }
@@ -96,7 +100,16 @@ TEST_F(DriverChecks, EachFailingInputGivesItsCodeAndWritesNothing) {
         {"ISR2 without spin axis", -28, "AUX GSE spin-axis angle data is required for the selected coordinate system", [](Inputs& in, RunSettings& s) { in.aux.clear(); s.coordinateSystem = 6; }},
         {"field aligned, one-sensor files, no spin axis", -28, "AUX GSE spin-axis angle data is required for the selected coordinate system",
          [](Inputs& in, RunSettings& s) { in.aux.clear(); s.coordinateSystem = 3; }},
+        // Without the field every vector of the frame would be fill.
+        {"field aligned, one-sensor files, no field", -29, "Magnetic field data is required for the selected coordinate system",
+         [](Inputs& in, RunSettings& s) { in.field.clear(); s.coordinateSystem = 3; }},
+        {"field aligned, one sensor, neither spin axis nor field", -28, "AUX GSE spin-axis angle data is required for the selected coordinate system",
+         [](Inputs& in, RunSettings& s) { in.field.clear(); in.aux.clear(); s.coordinateSystem = 3; }},
         {"first file missing", -17, "Failed to open ORLIX data file", [](Inputs& in, RunSettings&) { in.orlix1 = path("none.cef"); }},
+        // Only regular files are read: a FIFO would wait for a writer forever.
+        {"first file a FIFO", -17, "Failed to open ORLIX data file", [](Inputs& in, RunSettings&) { in.orlix1 = path("fifo.cef"); }},
+        {"first file a folder", -17, "Failed to open ORLIX data file", [](Inputs& in, RunSettings&) { in.orlix1 = path("folder.cef"); }},
+        {"potential file a FIFO", -19, "Failed to open spacecraft potential file", [](Inputs& in, RunSettings&) { in.potential = path("fifo.cef"); }},
         {"second file missing", -18, "Failed to open ORLIX data file", [](Inputs& in, RunSettings&) { in.orlix2 = path("none.cef"); }},
         {"first file not an instrument file", -1, "Not a valid ORLIX data file", [&](Inputs& in, RunSettings&) { in.orlix1 = a.potential; }},
         {"data units not s^3/km^6", -2, "Not valid ORLIX units for moments calculation",
@@ -131,6 +144,7 @@ TEST_F(DriverChecks, EachFailingInputGivesItsCodeAndWritesNothing) {
              in.aux = edited(a.aux, path("aux2.cef"), "\"CL_SP_AUX\"", "\"C2_CP_CL_SP_AUX\"");
          }},
         {"field file of another spacecraft", -25, "The magetic field file is not for the correct spacecraft", [](Inputs& in, RunSettings&) { in.field = sc2.field; }},
+        {"potential file of another spacecraft", -24, "The spacecraft potential file is not for the correct spacecraft", [](Inputs& in, RunSettings&) { in.potential = sc2.potential; }},
         {"first file without records", -11, "Failed to read a data record from ORLIX data file",
          [&](Inputs& in, RunSettings&) { in.orlix1 = withoutRecords(a.tiru, path("C1_CP_ORX_CP3DRL_PSD_e.cef")); }},
         {"second file without records", -12, "Failed to read a data record from ORLIX data file",
@@ -192,8 +206,6 @@ TEST_F(DriverChecks, AcceptedCombinationsOfInputs) {
     const C cases[] = {
         // The two-sensor product is field-aligned already: no spin axis needed.
         {"pitch-angle file, field aligned, no spin axis", {pitch.pitch, {}, {}, {}, {}}, 3, 12},
-        // The potential file's spacecraft is not compared.
-        {"potential file of another spacecraft", {sc1.tiru, sc1.kova, sc2.potential, sc1.aux, {}}, 2, 2},
         {"spin-axis file with only the second instrument file", {{}, sc1.kova, {}, sc1.aux, {}}, 0, -1},
         // "CL_SP_AUX" names no spacecraft: it takes the first instrument file's.
         {"spin-axis file CL_SP_AUX with spacecraft 2", {sc2.tiru, sc2.kova, {}, sc2.aux, sc2.field}, 2, 2},
@@ -281,12 +293,13 @@ TEST(DriverPairing, RecordsMoreThanOneSecondApartNeverPair) {
     RunSettings s;
     s.sensorCombination = 2;
     const QString out = dir.filePath("m.cef");
+    // No record: an earlier moments file of that name is left as it was, and nothing is added.
+    writeText(out, "earlier result\n");
     const RunResult r = run({g.tiru, g.kova, {}, {}, {}}, s, out);
     EXPECT_EQ(r.status, -22);
     EXPECT_EQ(r.records, 0);
-    // The file is complete: its header and its end line, no record.
-    EXPECT_TRUE(readAll(out).trimmed().endsWith("End_of_Data"));
-    EXPECT_TRUE(readMoments(out).empty());
+    EXPECT_EQ(readAll(out), QByteArray("earlier result\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".moments")), QStringList());
 }
 
 TEST(DriverOutput, WriteFailureFailsTheRunAndLeavesNoFile) {
@@ -338,3 +351,55 @@ TEST_F(DriverChecks, SpinsThatCannotBeComputedAreLeftOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// A copy of a CEF file whose data lines pass through `edit` (dropped when it returns nothing).
+QString withRecords(const QString& from, const QString& to, const std::function<QByteArray(const QByteArray&)>& edit) {
+    const QByteArray text = readAll(from);
+    const qsizetype start = text.indexOf('\n', text.indexOf("DATA_UNTIL")) + 1;
+    QByteArray out = text.left(start);
+    for (const QByteArray& line : text.mid(start).split('\n')) {
+        const QByteArray kept = line.startsWith("END_OF_DATA") ? line : edit(line);
+        if (!line.isEmpty() && !kept.isEmpty()) out += kept + '\n';
+    }
+    return writeText(to, out);
+}
+
+}  // namespace
+
+TEST_F(DriverChecks, GapsOfTheInputsAreCountedForTheCaller) {
+    // The potential ends early, the field has a damaged time tag, the second instrument file is
+    // cut inside its last record.
+    const QString pot = withRecords(sc1.potential, path("C1_CP_EFW_L3_P_gap.cef"), [](const QByteArray& l) {
+        return l.left(19) < "2004-01-01T12:00:07" ? l : QByteArray();
+    });
+    const QString field = withRecords(sc1.field, path("C1_CP_FGM_SPIN_gap.cef"), [](const QByteArray& l) {
+        return l.startsWith("2004-01-01T12:00:04") ? QByteArray(l).replace(4, 1, "x") : l;
+    });
+    const QString kova = path("C1_CP_ORX_CP3DRH_PSD_cut.cef");
+    {
+        const QByteArray text = readAll(sc1.kova);
+        writeText(kova, text.left(text.indexOf("2004-01-01T12:00:08") + 300));
+    }
+    RunSettings s;
+    s.sensorCombination = 2;
+    s.coordinateSystem = 2;
+    s.usePotential = true;
+    QTemporaryDir out;
+    const RunResult r = run({sc1.tiru, kova, pot, sc1.aux, field}, s, out.filePath("m.cef"));
+    ASSERT_EQ(r.status, 100);
+    EXPECT_EQ(r.records, 2);
+    EXPECT_EQ(r.gaps.records, 2);
+    const InputGaps& p = r.gaps.input[2];
+    EXPECT_EQ(p.fillRecords, 1);
+    EXPECT_EQ(p.firstFill, QStringLiteral("2004-01-01T12:00:04.000Z"));
+    EXPECT_EQ(p.lastFill, p.firstFill);
+    EXPECT_EQ(r.gaps.input[3].skippedTimeTags, 1);
+    EXPECT_EQ(r.gaps.input[3].fillRecords, 1) << "no field for the spin whose field record was skipped";
+    EXPECT_EQ(r.gaps.input[4].fillRecords, 0);
+    EXPECT_TRUE(r.gaps.input[1].endedInsideRecord);
+    EXPECT_EQ(r.gaps.input[1].lastTime, QStringLiteral("2004-01-01T12:00:04.000Z"));
+    EXPECT_FALSE(r.gaps.input[0].endedInsideRecord);
+    EXPECT_EQ(r.gaps.recordsWithoutMoments, 1);
+}

@@ -147,3 +147,89 @@ INSTANTIATE_TEST_SUITE_P(Generated, DriverTruth, ::testing::ValuesIn(kCases),
                          });
 
 }  // namespace
+
+namespace {
+
+// The 2-second mode writes one record per azimuth bin, each stamped with the time at which
+// that bin was seen. A spin's phase at its start follows from the sun-pulse angle: the sensor
+// sees azimuth `az` at the phase 56.2 - spos * 360/16384 + az degrees (plus 180 unless the
+// record's Mode_Sensor is 2, when the KOVA sensor times the spin), brought once into 0..360; spos = (26.2 - sun azimuth) / (360/16384)
+// truncated, sun azimuth = 150 - Angle_SR2phi (plus 180 for a Mode_Sensor 0 record). The bin
+// is seen from its lower edge's time for a sixteenth of the 4-second spin (22.5 degrees), and
+// its tag lies a fifteenth of the bin's duration after the bin's middle.
+struct BinTime {
+    double centre, lower, upper;  // seconds of day; half-widths in seconds
+};
+
+BinTime expectedBinTime(double spinTag, double angleSR2phi, int modeSensor, double azCentre, double azHalf) {
+    const double kSpin = 4.0;
+    double sunaz = 180.0 - angleSR2phi - 30.0;
+    if (modeSensor == 0) sunaz += 180.0;
+    const int spos = static_cast<int>((26.2 - sunaz) / 0.02197265625);
+    const auto phase = [&](double az) {
+        double a = 26.2 - spos * 360.0 / 16384.0 + 30.0 + az;
+        if (modeSensor != 2) a += 180.0;
+        if (a > 360.0) a -= 360.0;
+        if (a < 0.0) a += 360.0;
+        return a;
+    };
+    const double start = spinTag - kSpin / 2.0;
+    const double begin = start + phase(azCentre - azHalf) * kSpin / 360.0;
+    double end = start + phase(azCentre + azHalf) * kSpin / 360.0;
+    if (end < begin) end += kSpin;  // a bin across the 360-degree wrap ends in the next turn
+    const double centre = (begin + end) / 2.0 + (end - begin) / 15.0;
+    return {centre, centre - begin, end - centre};
+}
+
+double secondsOfDay(const QString& iso) {
+    const QTime t = QTime::fromString(iso.mid(11, 12), QStringLiteral("HH:mm:ss.zzz"));
+    return t.msecsSinceStartOfDay() / 1000.0;
+}
+
+class AzimuthTimeTags : public ::testing::TestWithParam<int> {};
+
+TEST_P(AzimuthTimeTags, EachRecordCarriesItsBinsTime) {
+    const int modeSensor = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    vzgen::Config cfg = smallConfig();
+    cfg.writeTiru = cfg.writeKova = false;
+    cfg.writePitch = true;
+    cfg.pitchModeSensor = modeSensor;
+    cfg.spins = 3;
+    vzgen::Output gen;
+    ASSERT_EQ(vzgen::generate(cfg, dir.path(), &gen), QString());
+    Inputs in;
+    in.orlix1 = gen.pitch;
+    in.field = gen.field;
+    RunSettings s;
+    s.sensorCombination = 12;
+    s.coordinateSystem = 3;
+    const QString out = dir.filePath(QStringLiteral("moments.cef"));
+    ASSERT_EQ(run(in, s, out).status, 100);
+    const std::vector<Row> rows = readMoments(out);
+    const int bins = cfg.tiru.numA;
+    ASSERT_EQ(static_cast<int>(rows.size()), cfg.spins * bins);
+
+    const double w = 360.0 / bins;
+    for (int k = 0; k < cfg.spins; ++k) {
+        // The generator's spin tags and sun-pulse angles (written as floats).
+        const double spinTag = 12 * 3600.0 + 4.0 * k;
+        const double angle = static_cast<double>(static_cast<float>(37.3 + 11.7 * k));
+        for (int i = 0; i < bins; ++i) {
+            const Row& r = rows[static_cast<std::size_t>(k * bins + i)];
+            SCOPED_TRACE("spin " + std::to_string(k) + " bin " + std::to_string(i) + " " + r.time.toStdString());
+            const BinTime e = expectedBinTime(spinTag, angle, modeSensor,
+                                              static_cast<float>(w * (i + 0.5)), static_cast<float>(w / 2.0));
+            EXPECT_TRUE(r.time.startsWith(QLatin1String("2004-01-01T")));
+            EXPECT_NEAR(secondsOfDay(r.time), e.centre, 0.0011);
+            EXPECT_NEAR(r.get("time_tags_DeltaLower"), e.lower, 1e-4);
+            EXPECT_NEAR(r.get("time_tags_DeltaUpper"), e.upper, 1e-4);
+        }
+    }
+}
+
+// Mode_Sensor 0: the TIRU sensor times the spin; 2: both sensors, the KOVA sensor times it.
+INSTANTIATE_TEST_SUITE_P(PitchAngleProduct, AzimuthTimeTags, ::testing::Values(0, 2));
+
+}  // namespace

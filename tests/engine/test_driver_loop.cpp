@@ -12,6 +12,7 @@
 
 #include "driver_fixture.h"
 #include "timeutil.h"
+#include "real_data.h"
 
 using namespace drivertest;
 
@@ -424,7 +425,7 @@ TEST(DriverHeader, TimeSpanOfTwoInstrumentFiles) {
 }
 
 // Combination -1 with a single file runs as that file's sensor, header included; a batch run
-// ends with its closing line on standard output, also when no record was written.
+// ends with its closing line on standard output when it wrote records.
 TEST(DriverHeader, CombinationFromTheSingleFileAndClosingLine) {
     QTemporaryDir dir;
     const vzgen::Output g = generated(dir, 3);
@@ -455,7 +456,8 @@ TEST(DriverHeader, CombinationFromTheSingleFileAndClosingLine) {
     both.sensorCombination = 2;
     testing::internal::CaptureStdout();
     const RunResult none = runWith({g.tiru, g.kova, {}, {}, {}}, both, {}, out, false);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Done, written 0 records to the output file.\n");
+    // No record: no closing line, only the caller's error.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(none.status, -22);
     EXPECT_EQ(none.records, 0);
 }
@@ -523,6 +525,7 @@ QString realFile(const char* name) {
 // to 19.1 s, likewise: 11 x -4.15723125, -4.105 and 4 x -4.07305. The record holds the negated
 // average.
 TEST(DriverRealInputs, PotentialFromAnArchiveFile) {
+    VZ_REQUIRE_REAL_DATA();
     QTemporaryDir dir;
     vzgen::Config c = smallConfig();
     c.start = QStringLiteral("2001-02-01T12:00:13.100Z");
@@ -546,6 +549,7 @@ TEST(DriverRealInputs, PotentialFromAnArchiveFile) {
 // The real field file's records lie 4.01 s apart from 21:16:10.814; spins from 21:16:14.5 meet
 // the second record and the following ones within 1 s, the first one is passed over.
 TEST(DriverRealInputs, FieldFromAnArchiveFile) {
+    VZ_REQUIRE_REAL_DATA();
     QTemporaryDir dir;
     vzgen::Config c = smallConfig();
     c.start = QStringLiteral("2001-07-06T21:16:14.500Z");

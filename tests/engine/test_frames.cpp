@@ -597,6 +597,50 @@ TEST(Gsm, DipoleTiltFollowsSeasonAndTimeOfDay)
     EXPECT_EQ(R[1][1], kFillValue);
 }
 
+// The GSE to GSM rotation against values worked out by hand from the published formulas
+// (Hapgood 1992, with its IGRF-based dipole pole), along an independent route: the pole in
+// GEI from its geographic longitude plus the Greenwich sidereal angle, and the GSE axes in GEI
+// as the sun's direction (X) and the ecliptic pole (Z). psi = atan2(Q.Y, Q.Z).
+//
+// 2004-01-01T12:00:00Z: MJD 53005.5, T0 = (53005 - 51544.5) / 36525 = 0.0399863107, H = 12.
+//   GMST theta = 100.461 + 36000.770 T0 + 15.04107 H = 1720.491816 = 280.491816 deg.
+//   Years since MJD 46066: 18.99932; pole latitude 78.8 + 0.04283 * 18.99932 = 79.613741,
+//   longitude 289.1 - 0.01413 * 18.99932 = 288.831540; right ascension 288.831540 + 280.491816
+//   = 209.323356 deg, so Q_GEI = (-0.157183513, -0.088291545, 0.983614735).
+//   epsilon = 23.439 - 0.013 T0 = 23.438480; M = 357.490040; L = 280.490896;
+//   lambda_sun = L + (1.915 - 0.0048 T0) sin M + 0.020 sin 2M = 280.405291 deg.
+//   X_GSE = (cos l, cos e sin l, sin e sin l), Z_GSE = (0, -sin e, cos e), Y_GSE = Z x X give
+//   Q_GSE = (-0.333527238, -0.098566108, 0.937573626): psi = -6.001399 deg, tilt -19.483 deg.
+// 2001-06-21T16:45:00Z: MJD 52081.697917, T0 = 0.0146885695, H = 16.75; theta = 161.198734;
+//   pole 79.505414 N, 288.867278 E, right ascension 90.066011 deg; epsilon = 23.438809,
+//   lambda_sun = 90.370065; Q_GSE = (0.558218395, -0.003395651, 0.829687105),
+//   psi = -0.234492 deg, tilt 33.933 deg.
+// An hour off in universal time moves the pole 15 degrees in right ascension, a degree off in
+// the pole's longitude moves Q by about 3e-3: both far outside the tolerance.
+TEST(Gsm, MatchesHandComputedDipoleAndRotation)
+{
+    struct Case {
+        double time;     // decimal days, 2000-01-01T00:00 is 1.0
+        double q[3];     // dipole axis in GSE
+        double c, s;     // cos psi, sin psi
+    } cases[] = {
+        {1462.5, {-0.333527238, -0.098566108, 0.937573626}, 0.994519342, -0.104552750},
+        {538.0 + 16.75 / 24.0, {0.558218395, -0.003395651, 0.829687105}, 0.999991625, -0.004092655},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        double q[3], R[3][3];
+        ASSERT_TRUE(dipoleAxisGse(c.time, q));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(q[i], c.q[i], 2e-6) << "axis component " << i;
+        ASSERT_EQ(gse2gsm(c.time, R), 0);
+        EXPECT_NEAR(R[1][1], c.c, 2e-6);
+        EXPECT_NEAR(R[2][2], c.c, 2e-6);
+        EXPECT_NEAR(R[2][1], c.s, 2e-6);
+        EXPECT_NEAR(R[1][2], -c.s, 2e-6);
+    }
+}
+
 TEST(Bfa, UndefinedFieldsGiveFillMatrices)
 {
     const double fields[][3] = {{0, 0, 0}, {4, 0, 0}, {-4, 0, 0}, {1, kFillValue, 0}};

@@ -118,10 +118,12 @@ TEST(Locators, LocatorWritesOnlyItsOwnSlots) {
 #include "loaders.h"
 #include "orlixdata.h"
 #include "readfile.h"
+#include "real_data.h"
 
 namespace {
 
 TEST(LocatorsOnFiles, RealPotentialAndFieldFiles) {
+    VZ_REQUIRE_REAL_DATA();
     struct C { const char* file; void (*locator)(ReadFile*, int*); int slot; const char* name; };
     const C cases[] = {
         {"cef/C1_CP_EFW_L3_P__20010201_120000_20010201_120100_V110503.cef", getPotentialLocations, 13,

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -39,16 +40,26 @@ TEST(PlotScales, YAxisStepAndLimits)
         {0.2, 0.45, 0, 0.05, 0.2, 0.45},
         {-1.1, -0.6, 0, 0.1, -1.1, -0.6},
         {0.33, 0.58, 0, 0.05, 0.3, 0.6},
+        // Ranges finer than the table continue its 1-2-5 steps downward: a near-constant
+        // series fills its axis instead of lying on one edge of 4.95 to 5.
+        {4.99842, 4.99847, 0, 1e-5, 4.99842, 4.99847},
+        {-5.00005, -5, 0, 1e-5, -5.00005, -5},
+        {0.001, 0.00100001, 0, 2e-9, 0.001, 0.00100001},
+        {1000, 1000.01, 0, 2e-3, 1000, 1000.01},
+        {0.1, 0.2, 0, 0.02, 0.1, 0.2},
+        // ... but not below a millionth of the values (rounding of single-precision values).
+        {5, 5 + 4e-15, 0, 5e-6, 5, 5},
+        {30000, 30000.01, 0, 0.05, 30000, 30000.05},
     };
     for (const Case& c : cases) {
         double lo = 0, hi = 0, step = 0;
         VuqPlot::determineYaxisTicks(c.lo, c.hi, &lo, &hi, &step, c.type);
         EXPECT_DOUBLE_EQ(step, c.step) << c.lo << ".." << c.hi;
-        EXPECT_NEAR(lo, c.axLo, 1e-12) << c.lo << ".." << c.hi;
+        EXPECT_NEAR(lo, c.axLo, 1e-3 * c.step) << c.lo << ".." << c.hi;
         if (std::isnan(c.axHi))
             EXPECT_TRUE(std::isnan(hi));
         else
-            EXPECT_NEAR(hi, c.axHi, 1e-12) << c.lo << ".." << c.hi;
+            EXPECT_NEAR(hi, c.axHi, 1e-3 * c.step) << c.lo << ".." << c.hi;
         if (c.type == 0 && !std::isnan(c.hi)) {  // the axis covers the data
             EXPECT_LE(lo, c.lo);
             EXPECT_GE(hi, c.hi);
@@ -68,13 +79,15 @@ TEST(PlotScales, AutoScaleYCountsTicks)
         {0, 50, 0, 0, 50, 5, 5},        // step 10, fewer than 10 intervals: five minor
         {0, 200, 0, 0, 200, 4, 5},      // step 50
         {0.6, 1.1, 0, 0.6, 1.1, 5, 5},  // no empty interval from rounding
+        {4.99842, 4.99847, 0, 4.99842, 4.99847, 5, 5},  // step 1e-5
+        {-1000.01, -1000, 0, -1000.01, -1000, 5, 5},    // step 0.002
     };
     for (const Case& c : cases) {
         int major = -1, minor = -1;
         double lo = 0, hi = 0;
         VuqPlot::getAutoScaleY(c.lo, c.hi, &major, &minor, &lo, &hi, c.type);
-        EXPECT_NEAR(lo, c.axLo, 1e-12) << c.lo << ".." << c.hi;
-        EXPECT_NEAR(hi, c.axHi, 1e-12) << c.lo << ".." << c.hi;
+        EXPECT_NEAR(lo, c.axLo, 1e-9) << c.lo << ".." << c.hi;
+        EXPECT_NEAR(hi, c.axHi, 1e-9) << c.lo << ".." << c.hi;
         EXPECT_EQ(major, c.major) << c.lo << ".." << c.hi;
         EXPECT_EQ(minor, c.minor) << c.lo << ".." << c.hi;
     }
@@ -88,7 +101,7 @@ TEST(PlotScales, AutoScaleYWidensEmptyRanges)
     const Case cases[] = {{0, 0, 0},    {3, 3, 0},       {-2.5, -2.5, 0}, {1e-300, 1e-300, 0},
                           {1e300, 1e300, 0}, {kNaN, kNaN, 0}, {kNaN, 4, 0}, {-kInf, kInf, 0},
                           {5, 5, 1},    {0, 0, 1},       {-1, 0, 1},      {1e-40, 1e-35, 1},
-                          {7, 2, 0}};
+                          {7, 2, 0},    {5, 5 + 4e-15, 0}, {1e-3, 1e-3 + 1e-17, 0}};
     for (const Case& c : cases) {
         int major = 0, minor = 0;
         double lo = 0, hi = 0;
@@ -109,6 +122,44 @@ TEST(PlotScales, AutoScaleYWidensEmptyRanges)
             }
         }
     }
+}
+
+// The labels of a linear y axis, top to bottom, as setNumTicksY writes them: the usual digits
+// where they show every tick's value, more where a narrow axis far from zero needs them.
+TEST(PlotScales, ValueLabelsTellTheTicksApart)
+{
+    struct Case { double lo, hi; int major; std::vector<const char*> labels; };
+    const Case cases[] = {
+        {0, 8, 4, {"8", "6", "4", "2", "0"}},
+        {1e4, 1e5, 9, {"1e+05", "9e+04", "8e+04", "7e+04", "6e+04", "5e+04", "4e+04", "3e+04", "2e+04", "1e+04"}},
+        {4.95, 5, 1, {"5", "4.95"}},
+        {4.99841, 4.99848, 7, {"4.99848", "4.99847", "4.99846", "4.99845", "4.99844", "4.99843", "4.99842", "4.99841"}},
+        {-5.00006, -4.99999, 7, {"-4.99999", "-5", "-5.00001", "-5.00002", "-5.00003", "-5.00004", "-5.00005", "-5.00006"}},
+        // Exponent form would need "3.000035e+04": the plain form is shorter.
+        {29999.95, 30000.35, 8,
+         {"30000.35", "30000.3", "30000.25", "30000.2", "30000.15", "30000.1", "30000.05", "30000", "29999.95"}},
+        {1e4, 6e4, 4, {"60000", "47500", "35000", "22500", "10000"}},  // "5e+04" would stand for 47500
+        {0.000999998, 0.001000012, 7,
+         {"0.001000012", "0.00100001", "0.001000008", "0.001000006", "0.001000004", "0.001000002", "0.001",
+          "0.000999998"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lo << ".." << c.hi);
+        bool expo = VuqPlot::useExponentForm(c.lo, c.hi);
+        const int precision = VuqPlot::tickLabelPrecision(c.lo, c.hi, c.major, &expo);
+        ASSERT_EQ(c.labels.size(), static_cast<size_t>(c.major + 1));
+        for (int i = 0; i <= c.major; ++i) {
+            const double value = c.hi - i * (c.hi - c.lo) / c.major;
+            EXPECT_EQ(VuqPlot::formatTickLabel(value, expo, false, precision),
+                      QString::fromLatin1(c.labels[static_cast<size_t>(i)]));
+        }
+    }
+    // No axis to label: the usual digits.
+    bool plain = false, expo = true;
+    EXPECT_EQ(VuqPlot::tickLabelPrecision(1, 1, 4, &plain), 6);
+    EXPECT_EQ(VuqPlot::tickLabelPrecision(0, 1, 0, &expo), 0);
+    EXPECT_FALSE(plain);
+    EXPECT_TRUE(expo);
 }
 
 TEST(PlotScales, TimeAxisSteps)
@@ -192,6 +243,10 @@ TEST(PlotScales, ValueLabelFormats)
         {8, false, false, "8"}, {-0.4, false, false, "-0.4"}, {1e-12, true, false, "1e-12"}};
     for (const Label& l : labels)
         EXPECT_EQ(VuqPlot::formatTickLabel(l.v, l.expo, l.minor), QString::fromLatin1(l.text)) << l.v;
+
+    // An explicit precision replaces the usual digits of either form.
+    EXPECT_EQ(VuqPlot::formatTickLabel(30000.25, true, false, 6), QStringLiteral("3.000025e+04"));
+    EXPECT_EQ(VuqPlot::formatTickLabel(0.0010000025, false, false, 8), QStringLiteral("0.0010000025"));
 
     EXPECT_EQ(VuqPlot::formatColourBarLabel(1000), QStringLiteral("1e+03"));
     EXPECT_EQ(VuqPlot::formatColourBarLabel(6), QStringLiteral("6e+00"));

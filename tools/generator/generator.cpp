@@ -4,10 +4,15 @@
 #include <QDir>
 #include <QFile>
 
+
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 
+#include "cdfwriter.h"
 #include "gse2bfa.h"
 #include "maxwellian.h"
 #include "sc2gse.h"
@@ -20,47 +25,184 @@ namespace {
 constexpr double kCos30 = 0.8660254037844386;
 constexpr double kSunPulseStep = 0.02197265625;  // degrees per unit of the sun-pulse offset
 
-// Buffered text output of one CEF file.
-class CefText {
+// Parses back a number as the CEF reader does (to double, then narrowed to float), so that a
+// CDF copy holds exactly the values that the CEF file's text stands for.
+float asReadBack(const char* first, const char* last) {
+    double d = 0.0;
+    std::from_chars(first, last, d);
+    return static_cast<float>(d);
+}
+
+// The CDF copy of one input file: the same variables and records in binary form.
+class CdfCopy {
+public:
+    CdfCopy(const QString& path, bool rowMajor, int32_t timeType)
+        : path_(path), writer_(rowMajor), timeType_(timeType) {}
+
+    void globals(const QString& datasetId, const QString& title, const QString& observatory,
+                 const QString& experiment) {
+        writer_.globalText("DATASET_ID", datasetId.toStdString());
+        writer_.globalText("DATASET_TITLE", title.toStdString());
+        writer_.globalText("OBSERVATORY", observatory.toStdString());
+        writer_.globalText("EXPERIMENT", experiment.toStdString());
+    }
+
+    // A variable of CEF value type ISO_TIME, FLOAT or INT with its CEF sizes text.
+    void variable(const std::string& name, const char* valueType, const QString& sizes, const char* units,
+                  const char* fill, const QString& fieldName) {
+        const bool isTime = std::strcmp(valueType, "ISO_TIME") == 0;
+        const bool isInt = std::strcmp(valueType, "INT") == 0;
+        std::vector<int32_t> dims;
+        if (!sizes.isEmpty() && sizes != QLatin1String("1"))
+            for (const QString& d : sizes.split(QLatin1Char(','))) dims.push_back(d.toInt());
+        const int32_t type = isTime ? timeType_ : (isInt ? vzcdf::kInt4 : vzcdf::kFloat);
+        const int v = writer_.addVariable(name, type, dims);
+        types_.push_back(type);
+        record_.emplace_back(writer_.valuesPerRecord(v) * static_cast<std::size_t>(vzcdf::typeSize(type)));
+        writer_.variableText(v, "PARAMETER_TYPE", units[0] ? "Data" : "Support_Data");
+        if (units[0]) writer_.variableText(v, "UNITS", units);
+        // Every variable has a FILLVAL of its own type, as the archive's CDF files do.
+        if (isTime) {
+            // 9999-12-31T23:59:59.999
+            const qint64 far = QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC).toMSecsSinceEpoch();
+            double e[2];
+            if (timeType_ == vzcdf::kEpoch16) vzcdf::epoch16Of(far, e);
+            else e[0] = vzcdf::epochOf(far);
+            writer_.variableValues(v, "FILLVAL", timeType_, e, 1);
+        } else if (isInt) {
+            const int32_t f = fill[0] ? std::atoi(fill) : -2147483647 - 1;
+            writer_.variableValues(v, "FILLVAL", vzcdf::kInt4, &f, 1);
+        } else {
+            const float f = fill[0] ? asReadBack(fill, fill + std::strlen(fill)) : -1.0e31f;
+            writer_.variableValues(v, "FILLVAL", vzcdf::kFloat, &f, 1);
+        }
+        writer_.variableText(v, "FIELDNAM", fieldName.toStdString());
+        if (v > 0) writer_.variableText(v, "DEPEND_0", timeName_);
+        else timeName_ = name;
+    }
+
+    void time(qint64 unixMs) {
+        var_ = 0;
+        at_ = 0;
+        double e[2];
+        if (timeType_ == vzcdf::kEpoch16) vzcdf::epoch16Of(unixMs, e);
+        else e[0] = vzcdf::epochOf(unixMs);
+        put(e, static_cast<std::size_t>(vzcdf::typeSize(timeType_)));
+    }
+    void value(float v) {
+        if (current() == vzcdf::kInt4) {
+            const auto i = static_cast<int32_t>(v);
+            put(&i, 4);
+        } else {
+            put(&v, 4);
+        }
+    }
+    void value(int v) {
+        if (current() == vzcdf::kFloat) {
+            const auto f = static_cast<float>(v);
+            put(&f, 4);
+        } else {
+            const auto i = static_cast<int32_t>(v);
+            put(&i, 4);
+        }
+    }
+    // The record is complete when every variable got all of its values.
+    bool endRecord() {
+        if (var_ != record_.size()) return false;
+        for (std::size_t i = 0; i < record_.size(); ++i) writer_.append(static_cast<int>(i), record_[i].data());
+        var_ = 0;
+        return true;
+    }
+    bool save(QString* error) const { return writer_.save(path_, error); }
+
+private:
+    int32_t current() const { return var_ < types_.size() ? types_[var_] : 0; }
+    void put(const void* p, std::size_t n) {
+        if (var_ >= record_.size()) {
+            overflow_ = true;
+            return;
+        }
+        std::memcpy(record_[var_].data() + at_, p, n);
+        at_ += n;
+        if (at_ == record_[var_].size()) {
+            ++var_;
+            at_ = 0;
+        }
+    }
+
+public:
+    bool overflow_ = false;
+
+private:
+    QString path_;
+    vzcdf::Writer writer_;
+    int32_t timeType_;
+    std::string timeName_;
+    std::vector<int32_t> types_;
+    std::vector<std::vector<uint8_t>> record_;
+    std::size_t var_ = 0, at_ = 0;
+};
+
+// Buffered text output of one CEF file, and optionally its CDF copy fed with the same values.
+class InputFile {
 public:
     bool open(const QString& path) {
         file_.setFileName(path);
         return file_.open(QIODevice::WriteOnly | QIODevice::Truncate);
     }
-    void text(const char* s) { buf_ += s; }
-    void text(const std::string& s) { buf_ += s; }
-    void text(const QString& s) { buf_ += s.toStdString(); }
+    void copyToCdf(const QString& path, bool rowMajor, int32_t timeType) {
+        cdf_ = std::make_unique<CdfCopy>(path, rowMajor, timeType);
+    }
+    CdfCopy* cdf() { return cdf_.get(); }
+
     void line(const std::string& s) {
         buf_ += s;
         buf_ += '\n';
         drainIfLarge();
+    }
+    // The record's time tag, which starts a record.
+    void time(const QString& iso) {
+        buf_ += iso.toStdString();
+        if (cdf_) cdf_->time(QDateTime::fromString(iso, Qt::ISODateWithMs).toMSecsSinceEpoch());
     }
     void sep() { buf_ += ", "; }
     void num(float v) {
         char tmp[32];
         const auto r = std::to_chars(tmp, tmp + sizeof tmp, v);
         buf_.append(tmp, r.ptr);
+        if (cdf_) cdf_->value(asReadBack(tmp, r.ptr));
     }
-    void num(int v) { buf_ += std::to_string(v); }
+    void num(int v) {
+        buf_ += std::to_string(v);
+        if (cdf_) cdf_->value(v);
+    }
     // A distribution value with four significant digits, as the archive files carry them.
     void sample(float v) {
-        if (v == 0.0f) {
-            buf_ += '0';
-            return;
-        }
         char tmp[32];
-        const auto r = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::scientific, 3);
-        buf_.append(tmp, r.ptr);
+        char* end = tmp;
+        if (v == 0.0f) *end++ = '0';
+        else end = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::scientific, 3).ptr;
+        buf_.append(tmp, end);
+        if (cdf_) cdf_->value(asReadBack(tmp, end));
     }
     void comma() { buf_ += ','; }
     void endRecord() {
         buf_ += " $\n";
+        if (cdf_ && !cdf_->endRecord()) cdfFailed_ = true;
         drainIfLarge();
     }
-    bool close() {
+    bool close(QString* error) {
         const bool ok = drain();
         file_.close();
-        return ok && file_.error() == QFileDevice::NoError;
+        if (!ok || file_.error() != QFileDevice::NoError) {
+            *error = QStringLiteral("write failed: ") + file_.fileName();
+            return false;
+        }
+        if (cdf_ && (cdfFailed_ || cdf_->overflow_)) {
+            *error = QStringLiteral("record does not fit its variables: ") + file_.fileName();
+            return false;
+        }
+        return !cdf_ || cdf_->save(error);
     }
 
 private:
@@ -77,6 +219,8 @@ private:
     QFile file_;
     std::string buf_;
     bool failed_ = false;
+    std::unique_ptr<CdfCopy> cdf_;
+    bool cdfFailed_ = false;
 };
 
 std::string q(const QString& s) {
@@ -85,13 +229,13 @@ std::string q(const QString& s) {
     return quoted;
 }
 
-void meta(CefText& f, const char* name, const std::string& entry) {
+void meta(InputFile& f, const char* name, const std::string& entry) {
     f.line(std::string("START_META     = ") + name);
     f.line("   ENTRY       = " + entry);
     f.line(std::string("END_META       = ") + name);
 }
 
-void header(CefText& f, const QString& fileName, const QString& datasetId, const QString& title,
+void header(InputFile& f, const QString& fileName, const QString& datasetId, const QString& title,
             const QString& observatory, const QString& experiment, const QString& begin,
             const QString& end) {
     f.line("!-------------------- CEF ASCII FILE --------------------|");
@@ -106,6 +250,7 @@ void header(CefText& f, const QString& fileName, const QString& datasetId, const
     f.line("   VALUE_TYPE  = ISO_TIME_RANGE");
     f.line("   ENTRY       = " + begin.toStdString() + "/" + end.toStdString());
     f.line("END_META       = FILE_TIME_SPAN");
+    if (f.cdf()) f.cdf()->globals(datasetId, title, observatory, experiment);
 }
 
 struct Var {
@@ -116,7 +261,7 @@ struct Var {
     const char* fill;
 };
 
-void variable(CefText& f, const Var& v, const QString& id) {
+void variable(InputFile& f, const Var& v, const QString& id) {
     const std::string name = (v.name + QStringLiteral("__") + id).toStdString();
     f.line("START_VARIABLE    = " + name);
     f.line(std::string("  PARAMETER_TYPE  = \"") + (v.units[0] ? "Data" : "Support_Data") + "\"");
@@ -127,10 +272,11 @@ void variable(CefText& f, const Var& v, const QString& id) {
     f.line("  FIELDNAM        = \"" + v.name.toStdString() + "\"");
     f.line("END_VARIABLE      = " + name);
     f.line("!");
+    if (f.cdf()) f.cdf()->variable(name, v.valueType, v.sizes, v.units, v.fill, v.name);
 }
 
-void beginData(CefText& f) { f.line("DATA_UNTIL = \"END_OF_DATA\""); }
-void endData(CefText& f) { f.line("END_OF_DATA"); }
+void beginData(InputFile& f) { f.line("DATA_UNTIL = \"END_OF_DATA\""); }
+void endData(InputFile& f) { f.line("END_OF_DATA"); }
 
 QString isoTime(qint64 msSinceEpoch) {
     return QDateTime::fromMSecsSinceEpoch(msSinceEpoch, Qt::UTC)
@@ -228,20 +374,25 @@ QString generate(const Config& c, const QString& dir, Output* out) {
     const QString spanBegin = isoTime(t0 - spinMs);
     const QString spanEnd = isoTime(t0 + spinMs * c.spins + ms(c.kovaOffsetSeconds) + spinMs);
     // Archive-style file names: identifier, time span, version.
-    const auto fileNameFor = [&](const QString& id) {
+    const auto fileNameFor = [&](const QString& id, const char* extension) {
         const auto stamp = [](qint64 t) {
             return QDateTime::fromMSecsSinceEpoch(t, Qt::UTC).toString(QStringLiteral("yyyyMMdd_HHmmss"));
         };
         return id + QStringLiteral("__") + stamp(t0) + QLatin1Char('_') + stamp(t0 + spinMs * c.spins) +
-               QStringLiteral("_V00.cef");
+               QStringLiteral("_V00") + QLatin1String(extension);
     };
-    // Opens the file named after `id` in the output folder and writes its header.
-    const auto startFile = [&](CefText& f, const QString& id, const QString& title,
+    // Opens the file named after `id` in the output folder (and its CDF copy when asked) and
+    // writes its header.
+    const auto startFile = [&](InputFile& f, const QString& id, const QString& title,
                                const QString& observatory, const QString& experiment,
-                               const QString& begin, const QString& end, QString* path) {
-        const QString name = fileNameFor(id);
+                               const QString& begin, const QString& end, QString* path, QString* cdfPath) {
+        const QString name = fileNameFor(id, ".cef");
         *path = d.filePath(name);
         if (!f.open(*path)) return false;
+        if (c.writeCdf) {
+            *cdfPath = d.filePath(fileNameFor(id, ".cdf"));
+            f.copyToCdf(*cdfPath, c.cdfRowMajor, c.cdfEpoch16 ? vzcdf::kEpoch16 : vzcdf::kEpoch);
+        }
         header(f, name, id, title, observatory, experiment, begin, end);
         return true;
     };
@@ -278,12 +429,12 @@ QString generate(const Config& c, const QString& dir, Output* out) {
     fill.scPotential = c.scPotential;
 
     // Instrument files of one sensor each.
-    const auto writeSensorFile = [&](bool isTiru, QString* path) -> QString {
+    const auto writeSensorFile = [&](bool isTiru, QString* path, QString* cdfPath) -> QString {
         const SensorSetup& s = isTiru ? c.tiru : c.kova;
         const QString id = QStringLiteral("C%1_CP_ORX_CP3DR%2_PSD").arg(scn, isTiru ? "L" : "H");
-        CefText f;
+        InputFile f;
         if (!startFile(f, id, QStringLiteral("3D phase space density (generated)"), obs,
-                       QStringLiteral("ORLIX"), spanBegin, spanEnd, path))
+                       QStringLiteral("ORLIX"), spanBegin, spanEnd, path, cdfPath))
             return QStringLiteral("cannot write ") + *path;
         const vzsample::EnergyTable table = energyTable(c, s);
         const int size = s.numE + 1;
@@ -350,7 +501,7 @@ QString generate(const Config& c, const QString& dir, Output* out) {
                     for (int j = 0; j < 3; ++j) lastR[i][j] = R[i][j];
                 haveLast = true;
             }
-            f.text(t);
+            f.time(t);
             f.sep(); f.num(2.0f);
             f.sep(); f.num(2.0f);
             f.sep(); f.num(angle);
@@ -371,15 +522,16 @@ QString generate(const Config& c, const QString& dir, Output* out) {
             f.endRecord();
         }
         endData(f);
-        return f.close() ? QString() : QStringLiteral("write failed: ") + *path;
+        QString err;
+        return f.close(&err) ? QString() : err;
     };
 
     if (c.writeTiru) {
-        const QString e = writeSensorFile(true, &o.tiru);
+        const QString e = writeSensorFile(true, &o.tiru, &o.tiruCdf);
         if (!e.isEmpty()) return e;
     }
     if (c.writeKova) {
-        const QString e = writeSensorFile(false, &o.kova);
+        const QString e = writeSensorFile(false, &o.kova, &o.kovaCdf);
         if (!e.isEmpty()) return e;
     }
 
@@ -387,9 +539,9 @@ QString generate(const Config& c, const QString& dir, Output* out) {
     // the first half of the polar bins and KOVA the second half at the same energies.
     if (c.writePitch) {
         const QString id = QStringLiteral("C%1_CP_ORX_PITCH_3D_PSD").arg(scn);
-        CefText f;
+        InputFile f;
         if (!startFile(f, id, QStringLiteral("Pitch-angle distributions (generated)"), obs,
-                       QStringLiteral("ORLIX"), spanBegin, spanEnd, &o.pitch))
+                       QStringLiteral("ORLIX"), spanBegin, spanEnd, &o.pitch, &o.pitchCdf))
             return QStringLiteral("cannot write ") + o.pitch;
         const SensorSetup& s = c.tiru;
         const vzsample::EnergyTable table = energyTable(c, s);
@@ -457,11 +609,11 @@ QString generate(const Config& c, const QString& dir, Output* out) {
                 }
         for (int k = 0; k < c.spins; ++k) {
             if (contains(c.tiruGaps, k)) continue;
-            f.text(isoTime(t0 + spinMs * k));
+            f.time(isoTime(t0 + spinMs * k));
             f.sep(); f.num(2.0f);
             f.sep(); f.num(2.0f);
             f.sep(); f.num(wrap360(37.3 + 11.7 * k));
-            f.sep(); f.num(0);
+            f.sep(); f.num(c.pitchModeSensor);
             f.sep(); f.num(2);
             f.sep(); f.num(2);
             for (int pass = 0; pass < 2; ++pass) {
@@ -487,55 +639,55 @@ QString generate(const Config& c, const QString& dir, Output* out) {
             f.endRecord();
         }
         endData(f);
-        if (!f.close()) return QStringLiteral("write failed: ") + o.pitch;
+        if (QString err; !f.close(&err)) return err;
     }
 
     // Spacecraft potential: the probe-to-spacecraft potential (-phi), one sample every spin.
     if (c.writePotential) {
         const QString id = QStringLiteral("C%1_CP_EFW_L3_P").arg(scn);
-        CefText f;
+        InputFile f;
         if (!startFile(f, id, QStringLiteral("Spacecraft potential (4 sec resolution)"), obs,
-                       QStringLiteral("EFW"), spanBegin, spanEnd, &o.potential))
+                       QStringLiteral("EFW"), spanBegin, spanEnd, &o.potential, &o.potentialCdf))
             return QStringLiteral("cannot write ") + o.potential;
         variable(f, {"time_tags", "ISO_TIME", {}, "", ""}, id);
         variable(f, {"Spacecraft_potential", "FLOAT", "1", "V", "-1000000000.000"}, id);
         beginData(f);
         for (int k = -3; k < c.spins + 3; ++k) {
-            f.text(isoTime(t0 + spinMs * k + ms(c.potentialOffsetSeconds)));
+            f.time(isoTime(t0 + spinMs * k + ms(c.potentialOffsetSeconds)));
             f.sep();
             f.num(static_cast<float>(-c.scPotential));
             f.endRecord();
         }
         endData(f);
-        if (!f.close()) return QStringLiteral("write failed: ") + o.potential;
+        if (QString err; !f.close(&err)) return err;
     }
 
     // Magnetic field in GSE, one record per spin.
     if (c.writeField) {
         const QString id = QStringLiteral("C%1_CP_FGM_SPIN").arg(scn);
-        CefText f;
+        InputFile f;
         if (!startFile(f, id, QStringLiteral("Magnetic field, spin resolution (generated)"), obs,
-                       QStringLiteral("FGM"), spanBegin, spanEnd, &o.field))
+                       QStringLiteral("FGM"), spanBegin, spanEnd, &o.field, &o.fieldCdf))
             return QStringLiteral("cannot write ") + o.field;
         variable(f, {"time_tags", "ISO_TIME", {}, "", ""}, id);
         variable(f, {"B_vec_xyz_gse", "FLOAT", "3", "nT", "-1.0E31"}, id);
         beginData(f);
         for (int k = 0; k < c.spins; ++k) {
             if (contains(c.fieldGaps, k)) continue;
-            f.text(isoTime(t0 + spinMs * k + ms(c.fieldOffsetSeconds)));
+            f.time(isoTime(t0 + spinMs * k + ms(c.fieldOffsetSeconds)));
             for (double b : c.bField) { f.sep(); f.num(static_cast<float>(b)); }
             f.endRecord();
         }
         endData(f);
-        if (!f.close()) return QStringLiteral("write failed: ") + o.field;
+        if (QString err; !f.close(&err)) return err;
     }
 
     // Spin-axis angles of all four spacecraft.
     if (c.writeAux) {
         const QString id = QStringLiteral("CL_SP_AUX");
-        CefText f;
+        InputFile f;
         if (!startFile(f, id, QStringLiteral("Auxiliary data (generated)"), QStringLiteral("Cluster"),
-                       QStringLiteral("AUX"), aux.front().time, aux.back().time, &o.aux))
+                       QStringLiteral("AUX"), aux.front().time, aux.back().time, &o.aux, &o.auxCdf))
             return QStringLiteral("cannot write ") + o.aux;
         variable(f, {"time_tags", "ISO_TIME", {}, "", ""}, id);
         variable(f, {"half_interval", "FLOAT", {}, "s", ""}, id);
@@ -545,7 +697,7 @@ QString generate(const Config& c, const QString& dir, Output* out) {
         }
         beginData(f);
         for (const AuxRecord& r : aux) {
-            f.text(r.time);
+            f.time(r.time);
             f.sep();
             f.num(static_cast<float>(c.auxIntervalSeconds / 2.0));
             for (int sc = 1; sc <= 4; ++sc) {
@@ -555,7 +707,7 @@ QString generate(const Config& c, const QString& dir, Output* out) {
             f.endRecord();
         }
         endData(f);
-        if (!f.close()) return QStringLiteral("write failed: ") + o.aux;
+        if (QString err; !f.close(&err)) return err;
     }
 
     // The true moments in GSE.

@@ -1,5 +1,6 @@
 #pragma once
-// Writes a consistent set of input files in the archive's CEF syntax from physical parameters:
+// Writes a consistent set of input files in the archive's CEF syntax (and, when asked, the same
+// set as CDF files) from physical parameters:
 // instrument files of the two sensors (or one two-sensor pitch-angle file), spacecraft potential,
 // magnetic field and spin-axis angles, plus a text file with the true moments.
 //
@@ -49,6 +50,12 @@ struct Config {
     bool writePotential = true;
     bool writeField = true;
     bool writeAux = true;
+    // CDF copies of the files written, beside the CEF ones: the same variables and values,
+    // time tags as CDF_EPOCH or CDF_EPOCH16, multi-dimensional records row or column major.
+    bool writeCdf = false;
+    bool cdfEpoch16 = false;
+    bool cdfRowMajor = true;
+    int pitchModeSensor = 0;  // Mode_Sensor of the two-sensor records (2: KOVA times the spin)
 
     // Irregularities between the files.
     double kovaOffsetSeconds = 0.0;      // KOVA record times relative to TIRU
@@ -64,6 +71,7 @@ struct Config {
 
 struct Output {
     QString tiru, kova, pitch, potential, field, aux, truth;
+    QString tiruCdf, kovaCdf, pitchCdf, potentialCdf, fieldCdf, auxCdf;  // with writeCdf
 };
 
 // Writes the files into `dir` (which must exist). Returns an empty text or an error text.

@@ -16,8 +16,9 @@ void usage() {
         "                   [--velocity VX VY VZ] [--tpara K] [--tperp K] [--field BX BY BZ]\n"
         "                   [--azimuths A] [--polars P] [--energies E] [--order K]\n"
         "                   [--kova-offset S] [--pitch] [--fixed-attitude]\n"
+        "                   [--cdf] [--cdf-epoch16] [--cdf-column-major]\n"
         "Writes TIRU, KOVA (or a pitch-angle file), potential, field and spin-axis files\n"
-        "in CEF, and truth.txt with the true moments in GSE.\n",
+        "in CEF (with --cdf also as CDF files), and truth.txt with the true moments in GSE.\n",
         stderr);
 }
 
@@ -63,6 +64,9 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(a, "--order") && (ok = values(1, v))) c.samplingOrder = static_cast<int>(v[0]);
         else if (!std::strcmp(a, "--kova-offset") && (ok = values(1, v))) c.kovaOffsetSeconds = v[0];
         else if (!std::strcmp(a, "--pitch")) { c.writePitch = true; c.writeTiru = c.writeKova = false; }
+        else if (!std::strcmp(a, "--cdf")) c.writeCdf = true;
+        else if (!std::strcmp(a, "--cdf-epoch16")) c.writeCdf = c.cdfEpoch16 = true;
+        else if (!std::strcmp(a, "--cdf-column-major")) { c.writeCdf = true; c.cdfRowMajor = false; }
         else if (!std::strcmp(a, "--fixed-attitude")) { c.rotateSpinPhase = false; c.varySpinAxis = false; }
         else ok = false;
         if (!ok) {
@@ -92,7 +96,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vz_generate: %s\n", err.toLocal8Bit().constData());
         return 1;
     }
-    for (const QString& f : {out.tiru, out.kova, out.pitch, out.potential, out.field, out.aux, out.truth})
+    for (const QString& f : {out.tiru, out.kova, out.pitch, out.potential, out.field, out.aux, out.truth,
+                             out.tiruCdf, out.kovaCdf, out.pitchCdf, out.potentialCdf, out.fieldCdf, out.auxCdf})
         if (!f.isEmpty()) std::printf("%s\n", QDir::toNativeSeparators(f).toLocal8Bit().constData());
     return 0;
 }

@@ -74,8 +74,9 @@ int main(int argc, char** argv)
     sPML pml;
     pml.on = true;
     pml.n = pml.v = pml.t = pml.vpara = pml.vperp = pml.tpara = pml.tperp = pml.b = pml.scp = true;
+    // Eleven panels: tall enough that each value-axis label fits beside its own panel.
     pml.plotWidth = 900;
-    pml.plotHeight = 1100;
+    pml.plotHeight = 1650;
     pml.saveToFile = true;
     pml.plotFileName = image;
     QDir().mkpath(QFileInfo(image).absolutePath());
