@@ -171,7 +171,7 @@ SettingsLoad settingsLoadFromParser(const VodozirizoraParser& p) {
                               p.outInclP,     p.outInclT,     p.outInclTpara, p.outInclTperp, p.outInclJ,
                               p.outInclJpara, p.outInclJperp, p.outInclB,     p.outInclScP};
     for (int i = 0; i < 19; ++i) v.includes[i] = includes[i] != 0;
-    l.potentialOn = p.onoff == 1;
+    l.potentialOn = potentialCorrectionOn(p.onoff);
     v.potentialOn = l.potentialOn;
     l.offset1 = unlessNotSet(p.potOffset1);
     l.offset2 = unlessNotSet(p.potOffset2);
