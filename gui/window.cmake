@@ -41,3 +41,13 @@ if(TARGET test_window)
                              VZ_BATCH_EXE="$<TARGET_FILE:vodozirizora_zud>")
   add_dependencies(test_window vodozirizora_zud)
 endif()
+
+# The archive download through the window, against a server the test starts on 127.0.0.1.
+vz_add_gtest(test_window_download
+  SOURCES ${CMAKE_SOURCE_DIR}/tests/gui/window_environment.cpp
+          ${CMAKE_SOURCE_DIR}/tests/gui/test_window_download.cpp
+  LIBS gui download_test_support Qt6::Test)
+if(TARGET test_window_download)
+  target_include_directories(test_window_download PRIVATE ${CMAKE_SOURCE_DIR}/tests/gui)
+  target_compile_definitions(test_window_download PRIVATE VZ_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples")
+endif()

@@ -12,10 +12,13 @@
 #include <vector>
 
 // Readable test messages for Qt strings.
+#ifndef VZ_TEST_PRINT_QSTRING   // also defined by the window tests' support header
+#define VZ_TEST_PRINT_QSTRING
 inline void PrintTo(const QString& s, std::ostream* os)
 {
     *os << '"' << s.toStdString() << '"';
 }
+#endif
 inline void PrintTo(const QStringList& l, std::ostream* os)
 {
     *os << "{\"" << l.join(QStringLiteral("\", \"")).toStdString() << "\"}";

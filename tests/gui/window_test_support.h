@@ -119,4 +119,8 @@ inline Examples examples() {
 }
 
 }  // namespace windowtest
+// Shared with the download tests' support header: whichever comes first defines it.
+#ifndef VZ_TEST_PRINT_QSTRING
+#define VZ_TEST_PRINT_QSTRING
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#endif
