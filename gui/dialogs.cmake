@@ -12,6 +12,8 @@ add_library(gui_dialogs STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/outputwindow.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/plotwindow.h
   ${CMAKE_CURRENT_SOURCE_DIR}/plotwindow.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/imagewindow.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/imagewindow.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/plotmoments.h
   ${CMAKE_CURRENT_SOURCE_DIR}/plotmoments.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/plotspectrogram.h

@@ -1,34 +1,8 @@
 #include "plotmoments.h"
 
-#include <QColor>
-#include <QPainter>
-#include <QPalette>
-
 PlotMoments::PlotMoments(int userPlotWidth, int userPlotHeight, QWidget* parent)
-    : QWidget(parent)
-    , plotHeight(userPlotHeight)
-    , plotWidth(userPlotWidth)
+    : ImageWindow(QStringLiteral("Moments"), userPlotWidth, userPlotHeight, parent)
 {
-    setFixedSize(userPlotWidth, userPlotHeight);
-    setPalette(QPalette(QColor(255, 255, 255, 255)));
-    setAutoFillBackground(true);
-    setWindowTitle(QStringLiteral("Moments"));
 }
 
 PlotMoments::~PlotMoments() = default;
-
-void PlotMoments::setMomentsWindowSize(int userPlotWidth, int userPlotHeight)
-{
-    if (userPlotWidth == plotWidth && userPlotHeight == plotHeight)
-        return;
-    plotWidth = userPlotWidth;
-    plotHeight = userPlotHeight;
-    setFixedSize(userPlotWidth, userPlotHeight);
-}
-
-// The picture at its own size from the top-left corner; the white background fills the rest.
-void PlotMoments::paintEvent(QPaintEvent* /*event*/)
-{
-    QPainter painter(this);
-    painter.drawPixmap(0, 0, plot);
-}
