@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -412,6 +413,57 @@ TEST_F(Spectro, PitchAngleProduct)
     const Probe p = probeOf(page, high);
     ASSERT_TRUE(p.usable);
     EXPECT_TRUE(sameColour(s.qPlot.pixel(int(p.x), int(p.y)), scaleColour(high.z, s.cMin, s.cMax)));
+}
+
+// Reading the instrument files ahead on a second thread draws the very image of reading them on
+// the builder's thread: many more records than are read ahead, both sensors (drawn over each
+// other where their energies meet), the pitch-angle product, CDF files, a file cut inside a
+// record, a file without its data variable, every energy mode.
+TEST_F(Spectro, ReadAheadDrawsTheSameImage)
+{
+    vzgen::Config c = smallSet(40);
+    c.writePitch = c.writeCdf = true;
+    c.tiruGaps = {7, 8, 30};
+    generate(c);
+    const QString cut = dir.filePath(QStringLiteral("C1_CP_ORX_CP3DRL_PSD__cut.cef"));
+    ASSERT_TRUE(QFile::copy(out.tiru, cut));
+    QFile(cut).resize(QFileInfo(out.tiru).size() * 2 / 3);
+    const QString noData = dir.filePath(QStringLiteral("C1_CP_ORX_CP3DRL_PSD__nodata.cef"));
+    ASSERT_TRUE(QFile::copy(out.tiru, noData));
+    replaceInFile(noData, QStringLiteral("= Data__"), QStringLiteral("= Dat__"));
+
+    struct Case {
+        const char* what;
+        QString f1, f2;
+        int mode, units, sensors;
+    };
+    const Case cases[] = {
+        {"TIRU and KOVA", out.tiru, out.kova, 0, 1, 0},
+        {"KOVA and TIRU, bins above the potential", out.kova, out.tiru, 1, 0, 0},
+        {"TIRU and KOVA, corrected energies", out.tiru, out.kova, 2, 2, 0},
+        {"pitch-angle product and KOVA", out.pitch, out.kova, 1, 1, 0},
+        {"CDF files", out.tiruCdf, out.kovaCdf, 2, 1, 0},
+        {"TIRU filtered out", out.tiru, out.kova, 1, 1, 2},
+        {"first file cut inside a record", cut, out.kova, 1, 1, 0},
+        {"first file without data", noData, out.kova, 0, 1, 0},
+    };
+    for (const Case& k : cases) {
+        QImage images[2];
+        for (bool ahead : {false, true}) {
+            SpectroMaker s = maker(k.f1, k.f2, out.potential);
+            s.spectroEnergy = k.mode;
+            s.unitsSpectro = k.units;
+            s.spectroSensors = k.sensors;
+            s.cMin = 1e-8;
+            s.cMax = 1e3;
+            s.readAhead = ahead;
+            ASSERT_EQ(s.makePlot(), 100) << k.what;
+            images[ahead] = s.qPlot;
+        }
+        images[1].save(plottest::artefactPath(QStringLiteral("spectro_read_ahead_%1.png").arg(&k - cases)));
+        EXPECT_GT(plottest::inkIn(images[1], images[1].rect()), 20000) << k.what;
+        EXPECT_EQ(images[0], images[1]) << k.what;
+    }
 }
 
 // A span across midnight keeps its time order, and the potential applies on both days; a
