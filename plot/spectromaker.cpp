@@ -305,7 +305,8 @@ bool SpinDecoder::readRecord(SpinRecord* out)
             continue;
         const int A = out->realSize[0], P = out->realSize[1], E = out->realSize[2];
         // A record whose sizes do not fit its variables is skipped rather than read past them.
-        if (A < 1 || P < 1 || E < 1 || E > energyTable_ || qsizetype(A) * P * ne_ > nData_)
+        if (A < 1 || P < 1 || E < 1 || E > energyTable_ || qsizetype(A) * P * ne_ > nData_ ||
+            qsizetype(A) * E > std::numeric_limits<int>::max())
             continue;
         const double spinDur = double(out->deltaLower[0]) + double(out->deltaUpper[0]);
         if (!std::isfinite(spinDur) || spinDur <= 0.0)
@@ -492,6 +493,7 @@ private:
     const SpectroMaker& s_;
     SpectroRun r_;
     std::unique_ptr<VuqPlot> plot_;
+    std::vector<VuqPlot::SpectrogramCell> cells_;  // of one record
     QString title_;
     QDate plotDate_;
     double beginTime_ = 0.0, endTime_ = 0.0;
@@ -719,6 +721,10 @@ void SpectroBuild::drawRecordCells(const SpinRecord& b, int* cursor)
     const double spinBegin = b.spinBegin, spinDur = b.spinDur, fill = b.fill;
     const int mode = s_.spectroEnergy;
     const int iCountP = int(r_.pX.size());
+    // The record's cells azimuth by azimuth, a cell for every energy bin (NaN where there is
+    // nothing to draw), so that the engine may leave out a cell the next azimuth paints over.
+    constexpr double kNothing = std::numeric_limits<double>::quiet_NaN();
+    cells_.assign(size_t(A) * size_t(E), VuqPlot::SpectrogramCell{kNothing, 0.0, 0.0, 0.0, 0.0});
     for (int jA = 0; jA < A; ++jA) {
         const double xBegin = spinBegin + jA * spinDur / A;
         const double xEnd = spinBegin + (jA + 1) * spinDur / A;
@@ -762,10 +768,10 @@ void SpectroBuild::drawRecordCells(const SpinRecord& b, int* cursor)
             }
             if (count == 0)
                 continue;
-            plot_->drawSpectrogramSlice(0, 0, sum / count, xBegin, xEnd, lower, upper, s_.cMin,
-                                        s_.cMax);
+            cells_[size_t(jA) * size_t(E) + size_t(jE)] = {sum / count, xBegin, xEnd, lower, upper};
         }
     }
+    plot_->drawSpectrogramCells(0, 0, cells_.data(), A * E, E, s_.cMin, s_.cMax);
 }
 
 void SpectroBuild::drawPotentialCurve()

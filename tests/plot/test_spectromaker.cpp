@@ -711,3 +711,58 @@ TEST(CellBatch, SamePixelsAsSingleCells)
     const double y = thin->plotStartsY[0] + 0.625 * thin->plotHeights[0];  // 30 eV
     EXPECT_FALSE(plottest::isWhite(thin->plot->pixel(int(x), int(y))));
 }
+
+// Cells drawn a record at a time, a cell left out where the next azimuth paints over it, give
+// the very page of the cells drawn one by one: thin and wide cells, cells partly or wholly off
+// the panel, azimuths running back in time, missing values, values at, just above and below the
+// bottom of the colour range (white, not painted) and above its top; in a batch and outside one.
+TEST(CellBatch, RecordsOfCellsSameAsOneByOne)
+{
+    auto page = [] {
+        auto v = std::make_unique<VuqPlot>(300, 200, QString(), -1, false);
+        v->setBackgroundColor(Qt::white);
+        v->setLayout(1, 1, QStringLiteral("t"), QString());
+        v->setPlotType(0, 0, 2);
+        v->setScaleTypeY(0, 0, 1);
+        v->setPlotAxisLimits(0, 0, 0.0, 100.0, 1.0, 1e4);
+        v->drawFrame(0, 0, false);
+        return v;
+    };
+    constexpr double cMin = 1e-3, cMax = 1e2;
+    // The value just above the bottom has the bottom's logarithm: white.
+    const double special[] = {NAN,  0.0,  -5.0, INFINITY, cMin, std::nextafter(cMin, 1.0), cMin * (1 + 2e-9),
+                              cMin * 0.999, cMax, 1e300};
+    unsigned state = 11;
+    auto next = [&state] { state = state * 1103515245u + 12345u; return double((state >> 8) % 10000) / 10000.0; };
+    for (bool batch : {true, false}) {
+        auto one = page(), records = page();
+        if (batch)
+            one->beginCells(), records->beginCells();
+        std::vector<VuqPlot::SpectrogramCell> cells;
+        double t = -3.0;
+        for (int r = 0; r < 60; ++r) {
+            const int A = 4 + int(next() * 30), E = 3 + int(next() * 10);
+            const double spin = r % 7 == 0 ? 20.0 : 0.3 + next() * 3;  // some spins many pixels wide
+            const double shift = r % 5 == 0 ? 1.0 + next() : 1.0;       // edges moved per azimuth
+            const bool back = r % 3 == 1;
+            cells.clear();
+            for (int jA = 0; jA < A; ++jA)
+                for (int jE = 0; jE < E; ++jE) {
+                    const double e = 0.5 * std::pow(2.2, jE) * (jA % 2 ? shift : 1.0);
+                    const double z = next() < 0.25 ? special[int(next() * 10) % 10] : std::pow(10.0, next() * 7 - 4);
+                    const int slot = back ? A - 1 - jA : jA;
+                    cells.push_back({z, t + slot * spin / A, t + (slot + 1) * spin / A, e, e * 2.3});
+                }
+            t += spin;
+            for (const VuqPlot::SpectrogramCell& c : cells)
+                one->drawSpectrogramSlice(0, 0, c.z, c.xBegin, c.xEnd, c.yBegin, c.yEnd, cMin, cMax);
+            records->drawSpectrogramCells(0, 0, cells.data(), int(cells.size()), E, cMin, cMax);
+        }
+        if (batch)
+            one->endCells(), records->endCells();
+        EXPECT_EQ(*one->plot, *records->plot) << (batch ? "in a batch" : "one by one");
+        EXPECT_GT(plottest::inkIn(*records->plot, QRect(0, 0, 300, 200)), 5000);
+        records->plot->save(plottest::artefactPath(batch ? QStringLiteral("cell_records_batch.png")
+                                                         : QStringLiteral("cell_records_single.png")));
+    }
+}
