@@ -1,7 +1,8 @@
 // The spectrogram of one hour of two-sensor data (900 spins of TIRU and KOVA, 32 azimuth x 12
 // polar bins, 48 energies, with a potential file: the batch benchmark's input) against the time
 // the reader needs to read the same files: every variable the spectrogram draws from, record by
-// record, through ReadFile. Prints the best of several runs of each and their ratio.
+// record, through ReadFile. Prints the best and the median of several runs of each and their
+// ratios.
 //
 //   bench_spectro [DIR] [RUNS]
 // DIR (default: a temporary folder) receives the generated files; existing files there are used.
@@ -25,6 +26,13 @@ namespace {
 volatile double g_sink = 0;
 
 using Clock = std::chrono::steady_clock;
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 double since(Clock::time_point t0)
 {
@@ -121,38 +129,49 @@ int main(int argc, char** argv)
     const QString pot = find("C1_CP_EFW_L3_P__*.cef");
     const double mb = double(QFileInfo(tiru).size() + QFileInfo(kova).size() + QFileInfo(pot).size()) / 1e6;
 
-    double bestRead = 1e30, bestPlot = 1e30;
+    // The spectrogram as it is made (reading ahead on a second thread) and reading on the
+    // builder's thread alone (reading plus drawing, one after the other).
+    std::vector<double> readTimes, plotTimes, oneThreadTimes;
     for (int r = 0; r < runs; ++r) {
         auto t0 = Clock::now();
         const bool read = readInstrument(tiru) && readInstrument(kova) && readPotential(pot);
-        bestRead = std::min(bestRead, since(t0));
+        readTimes.push_back(since(t0));
         if (!read) {
             std::fputs("bench_spectro: cannot read the input\n", stderr);
             return 1;
         }
-        SpectroMaker s;
-        s.fileOrlix1 = tiru;
-        s.fileOrlix2 = kova;
-        s.filePotential = pot;
-        s.plotWidth = 1200;
-        s.plotHeight = 600;
-        s.yMin = 1;
-        s.yMax = 3e4;
-        s.cMin = 1e-6;
-        s.cMax = 1e-2;
-        s.unitsSpectro = 1;
-        s.spectroEnergy = 1;
-        t0 = Clock::now();
-        const int status = s.makePlot();
-        bestPlot = std::min(bestPlot, since(t0));
-        if (status != 100) {
-            std::fprintf(stderr, "bench_spectro: spectrogram status %d\n", status);
-            return 1;
+        for (const bool ahead : {true, false}) {
+            SpectroMaker s;
+            s.fileOrlix1 = tiru;
+            s.fileOrlix2 = kova;
+            s.filePotential = pot;
+            s.plotWidth = 1200;
+            s.plotHeight = 600;
+            s.yMin = 1;
+            s.yMax = 3e4;
+            s.cMin = 1e-6;
+            s.cMax = 1e-2;
+            s.unitsSpectro = 1;
+            s.spectroEnergy = 1;
+            s.readAhead = ahead;
+            t0 = Clock::now();
+            const int status = s.makePlot();
+            (ahead ? plotTimes : oneThreadTimes).push_back(since(t0));
+            if (status != 100) {
+                std::fprintf(stderr, "bench_spectro: spectrogram status %d\n", status);
+                return 1;
+            }
         }
     }
-    std::printf("input %.1f MB (TIRU, KOVA, potential), best of %d runs\n", mb, runs);
-    std::printf("reader alone:  %7.3f s (%6.1f MB/s)\n", bestRead, mb / bestRead);
-    std::printf("spectrogram:   %7.3f s (%6.1f MB/s)\n", bestPlot, mb / bestPlot);
-    std::printf("ratio spectrogram / reader: %.2f\n", bestPlot / bestRead);
+    const double bestRead = *std::min_element(readTimes.begin(), readTimes.end());
+    const double bestPlot = *std::min_element(plotTimes.begin(), plotTimes.end());
+    const double medianRead = median(readTimes), medianPlot = median(plotTimes);
+    std::printf("input %.1f MB (TIRU, KOVA, potential), %d runs, best and median\n", mb, runs);
+    std::printf("reader alone:  %7.3f s (%6.1f MB/s), median %7.3f s\n", bestRead, mb / bestRead, medianRead);
+    std::printf("spectrogram:   %7.3f s (%6.1f MB/s), median %7.3f s\n", bestPlot, mb / bestPlot, medianPlot);
+    std::printf("one thread:    %7.3f s, median %7.3f s\n",
+                *std::min_element(oneThreadTimes.begin(), oneThreadTimes.end()), median(oneThreadTimes));
+    std::printf("ratio spectrogram / reader: %.2f best, %.2f median\n", bestPlot / bestRead,
+                medianPlot / medianRead);
     return 0;
 }

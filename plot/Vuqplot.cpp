@@ -1228,34 +1228,58 @@ QString VuqPlot::formatColourBarLabel(double value)
     return QStringLiteral("%1").arg(value, 0, 'e', 0);
 }
 
+bool VuqPlot::directCells() const
+{
+    const QImage::Format format = plot->format();
+    return cellBatch && (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+                         format == QImage::Format_ARGB32_Premultiplied);
+}
+
+// The pixels a cell with these corners covers when written straight into the page; empty
+// (c0 > c1 or r0 > r1) when none of them is on the page.
+VuqPlot::PixelBox VuqPlot::pixelBoxOf(double x1, double y1, double x2, double y2) const
+{
+    const QRectF cell = QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized();
+    auto pixelOf = [](double v) { return static_cast<int>(std::floor(v)); };
+    return {std::max(0, pixelOf(cell.left())), std::min(plot->width() - 1, pixelOf(cell.right())),
+            std::max(0, pixelOf(cell.top())), std::min(plot->height() - 1, pixelOf(cell.bottom()))};
+}
+
+// The colour of a logarithmic value, clamped to the colour range; false for the bottom of the
+// range (white), which is not painted.
+bool VuqPlot::cellColour(double zLog, double cMin, double cMax, QColor* colour) const
+{
+    const double zl = std::min(std::max(zLog, cMin), cMax);
+    const double c = 1.0 - (zl - cMin) / (cMax - cMin);
+    if (c == 1.0)
+        return false;
+    *colour = colourBarDefinition(c);
+    return true;
+}
+
+void VuqPlot::fillPixels(const PixelBox& box, QRgb rgb)
+{
+    uchar* bits = plot->bits();
+    const qsizetype stride = plot->bytesPerLine();
+    for (int r = box.r0; r <= box.r1; ++r) {
+        QRgb* line = reinterpret_cast<QRgb*>(bits + r * stride);
+        std::fill(line + box.c0, line + box.c1 + 1, rgb);
+    }
+}
+
 // One cell in the colour of its logarithmic value, clamped to the colour range; the bottom
 // of the range (white) is not painted.
 void VuqPlot::fillCell(double x1, double y1, double x2, double y2, double zLog, double cMin,
                        double cMax)
 {
-    const double zl = std::min(std::max(zLog, cMin), cMax);
-    const double c = 1.0 - (zl - cMin) / (cMax - cMin);
-    if (c == 1.0)
+    QColor colour;
+    if (!cellColour(zLog, cMin, cMax, &colour))
         return;
-    const QColor colour = colourBarDefinition(c);
-    const QRectF cell = QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized();
-    const QImage::Format format = plot->format();
-    if (cellBatch && (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
-                      format == QImage::Format_ARGB32_Premultiplied)) {
-        auto pixelOf = [](double v) { return static_cast<int>(std::floor(v)); };
-        const int c0 = std::max(0, pixelOf(cell.left()));
-        const int c1 = std::min(plot->width() - 1, pixelOf(cell.right()));
-        const int r0 = std::max(0, pixelOf(cell.top()));
-        const int r1 = std::min(plot->height() - 1, pixelOf(cell.bottom()));
-        const QRgb rgb = colour.rgb();
-        uchar* bits = plot->bits();
-        const qsizetype stride = plot->bytesPerLine();
-        for (int r = r0; r <= r1; ++r) {
-            QRgb* line = reinterpret_cast<QRgb*>(bits + r * stride);
-            std::fill(line + c0, line + c1 + 1, rgb);
-        }
+    if (directCells()) {
+        fillPixels(pixelBoxOf(x1, y1, x2, y2), colour.rgb());
         return;
     }
+    const QRectF cell = QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized();
     QPainter painter(plot.get());
     QPen pen(colour);
     pen.setWidth(1);
@@ -1280,46 +1304,108 @@ double VuqPlot::memoLog(double x) const
     return m.value;
 }
 
-void VuqPlot::drawSpectrogramSlice(int iRow, int iCol, double z, double xBegin, double xEnd,
-                                   double yBegin, double yEnd, double colourBarMin, double colourBarMax)
+bool VuqPlot::cellFrame(int iRow, int iCol, double colourBarMin, double colourBarMax, CellFrame* f)
 {
-    Panel p;
-    // NaN and infinity are missing values; every finite value has its colour
-    // (above the scale: the top colour).
-    if (!drawable(iRow, iCol, &p) || !std::isfinite(z))
-        return;
-    const double cMin = memoLog(colourBarMin);
-    const double cMax = memoLog(colourBarMax);
-    if (!std::isfinite(cMin) || !std::isfinite(cMax) || !(cMax > cMin))
-        return;
-    // Values outside the colour range take its ends (the logarithm is monotonic).
-    const double zLog = z <= colourBarMin ? cMin : z >= colourBarMax ? cMax : SafeLog(z);
-    const bool logY = scaleTypeY[static_cast<size_t>(p.idx)] == 1;
-    double xMin, xMax, yMin, yMax;
-    if (!axisRange(p.idx, 0, false, &xMin, &xMax) || !axisRange(p.idx, 1, logY, &yMin, &yMax))
-        return;
-    if (logY) {
+    if (!drawable(iRow, iCol, &f->p))
+        return false;
+    f->zMin = colourBarMin;
+    f->zMax = colourBarMax;
+    f->cMin = memoLog(colourBarMin);
+    f->cMax = memoLog(colourBarMax);
+    if (!std::isfinite(f->cMin) || !std::isfinite(f->cMax) || !(f->cMax > f->cMin))
+        return false;
+    f->logY = scaleTypeY[static_cast<size_t>(f->p.idx)] == 1;
+    return axisRange(f->p.idx, 0, false, &f->xMin, &f->xMax) &&
+           axisRange(f->p.idx, 1, f->logY, &f->yMin, &f->yMax);
+}
+
+bool VuqPlot::cellCorners(const CellFrame& f, double xBegin, double xEnd, double yBegin, double yEnd,
+                          double* x1, double* y1, double* x2, double* y2) const
+{
+    if (f.logY) {
         yBegin = memoLog(yBegin);
         yEnd = memoLog(yEnd);
     }
     if (!std::isfinite(xBegin) || !std::isfinite(xEnd) || !std::isfinite(yBegin) || !std::isfinite(yEnd))
-        return;
+        return false;
     auto clampTo = [](double v, double a, double b) { return std::clamp(v, std::min(a, b), std::max(a, b)); };
-    xBegin = clampTo(xBegin, xMin, xMax);
-    xEnd = clampTo(xEnd, xMin, xMax);
-    yBegin = clampTo(yBegin, yMin, yMax);
-    yEnd = clampTo(yEnd, yMin, yMax);
-    const double s = p.w / (xMax - xMin);
-    const double t = p.h / (yMax - yMin);
-    const double x1 = (xBegin - xMin) * s + p.x0;
-    const double x2 = (xEnd - xMin) * s + p.x0;
-    const double y1 = (p.h - (yBegin - yMin) * t) + p.y0;
-    const double y2 = (p.h - (yEnd - yMin) * t) + p.y0;
+    xBegin = clampTo(xBegin, f.xMin, f.xMax);
+    xEnd = clampTo(xEnd, f.xMin, f.xMax);
+    yBegin = clampTo(yBegin, f.yMin, f.yMax);
+    yEnd = clampTo(yEnd, f.yMin, f.yMax);
+    const double s = f.p.w / (f.xMax - f.xMin);
+    const double t = f.p.h / (f.yMax - f.yMin);
+    *x1 = (xBegin - f.xMin) * s + f.p.x0;
+    *x2 = (xEnd - f.xMin) * s + f.p.x0;
+    *y1 = (f.p.h - (yBegin - f.yMin) * t) + f.p.y0;
+    *y2 = (f.p.h - (yEnd - f.yMin) * t) + f.p.y0;
     // A cell wholly outside the panel is clamped to nothing.
-    if (x1 == x2 || y1 == y2)
-        return;
+    return *x1 != *x2 && *y1 != *y2;
+}
 
-    fillCell(x1, y1, x2, y2, zLog, cMin, cMax);
+double VuqPlot::cellLog(const CellFrame& f, double z)
+{
+    // Values outside the colour range take its ends (the logarithm is monotonic).
+    return z <= f.zMin ? f.cMin : z >= f.zMax ? f.cMax : SafeLog(z);
+}
+
+void VuqPlot::drawSpectrogramSlice(int iRow, int iCol, double z, double xBegin, double xEnd,
+                                   double yBegin, double yEnd, double colourBarMin, double colourBarMax)
+{
+    // NaN and infinity are missing values; every finite value has its colour
+    // (above the scale: the top colour).
+    if (!std::isfinite(z))
+        return;
+    CellFrame f;
+    double x1, y1, x2, y2;
+    if (!cellFrame(iRow, iCol, colourBarMin, colourBarMax, &f) ||
+        !cellCorners(f, xBegin, xEnd, yBegin, yEnd, &x1, &y1, &x2, &y2))
+        return;
+    fillCell(x1, y1, x2, y2, cellLog(f, z), f.cMin, f.cMax);
+}
+
+void VuqPlot::drawSpectrogramCells(int iRow, int iCol, const SpectrogramCell* cells, int n, int stride,
+                                   double colourBarMin, double colourBarMax)
+{
+    CellFrame f;
+    if (n < 1 || !cellFrame(iRow, iCol, colourBarMin, colourBarMax, &f))
+        return;
+    if (!directCells() || stride < 1) {
+        for (int i = 0; i < n; ++i)
+            drawSpectrogramSlice(iRow, iCol, cells[i].z, cells[i].xBegin, cells[i].xEnd,
+                                 cells[i].yBegin, cells[i].yEnd, colourBarMin, colourBarMax);
+        return;
+    }
+    // The pixels of every cell first (an empty box for a cell that is not drawn), then the
+    // cells in order.
+    cellBoxes.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const SpectrogramCell& c = cells[i];
+        double x1, y1, x2, y2;
+        PixelBox& box = cellBoxes[static_cast<size_t>(i)];
+        box = {0, -1, 0, -1};
+        if (std::isfinite(c.z) && cellCorners(f, c.xBegin, c.xEnd, c.yBegin, c.yEnd, &x1, &y1, &x2, &y2))
+            box = pixelBoxOf(x1, y1, x2, y2);
+    }
+    // A value this far above the bottom of the colour range has a logarithm clearly above it,
+    // so a colour other than the unpainted white, without taking the logarithm.
+    constexpr double kClearlyAbove = 1.0 + 1e-9;
+    const double paintedFrom = std::max(f.zMin, 1e-33) * kClearlyAbove;
+    for (int i = 0; i < n; ++i) {
+        const PixelBox& box = cellBoxes[static_cast<size_t>(i)];
+        if (box.c0 > box.c1 || box.r0 > box.r1)
+            continue;
+        // Left out when the cell `stride` further on paints every pixel of this one again.
+        if (i + stride < n) {
+            const PixelBox& later = cellBoxes[static_cast<size_t>(i + stride)];
+            if (cells[i + stride].z > paintedFrom && later.c0 <= box.c0 && later.c1 >= box.c1 &&
+                later.r0 <= box.r0 && later.r1 >= box.r1)
+                continue;
+        }
+        QColor colour;
+        if (cellColour(cellLog(f, cells[i].z), f.cMin, f.cMax, &colour))
+            fillPixels(box, colour.rgb());
+    }
 }
 
 void VuqPlot::drawColourBox(int iRow, int iCol, double colourBarMin, double colourBarMax, QString label,

@@ -128,6 +128,16 @@ public:
     // a pixel of a pixel border; thinner cells get the one or two columns or rows they touch.
     void beginCells();
     void endCells();
+    // One cell of drawSpectrogramCells: its value and its edges in axis units; a NaN value
+    // draws nothing.
+    struct SpectrogramCell {
+        double z, xBegin, xEnd, yBegin, yEnd;
+    };
+    // The cells in their order, as drawSpectrogramSlice draws them one by one. Between
+    // beginCells and endCells, a cell whose pixels the cell `stride` places further on paints
+    // again is left out, its colour never worked out: the page comes out the same.
+    void drawSpectrogramCells(int iRow, int iCol, const SpectrogramCell* cells, int n, int stride,
+                              double colourBarMin, double colourBarMax);
     // Stores at most kMaxEnergyBins bins; further bins are ignored.
     void setVandrelEnergyTable(int iRow, int iCol, int n, const float* lower, const float* upper,
                                const float* centre);
@@ -206,6 +216,29 @@ private:
         int idx;
         double x0, y0, w, h;
     };
+    // What every cell of a panel and colour range shares: the panel, its axis ranges (after
+    // the logarithm of a logarithmic axis) and the colour range and its logarithm.
+    struct CellFrame {
+        Panel p;
+        bool logY;
+        double xMin, xMax, yMin, yMax;
+        double zMin, zMax, cMin, cMax;
+    };
+    // Pixel columns c0..c1 and rows r0..r1.
+    struct PixelBox {
+        int c0, c1, r0, r1;
+    };
+    bool cellFrame(int iRow, int iCol, double colourBarMin, double colourBarMax, CellFrame* f);
+    // The cell's corners on the page; false when it is not drawn.
+    bool cellCorners(const CellFrame& f, double xBegin, double xEnd, double yBegin, double yEnd,
+                     double* x1, double* y1, double* x2, double* y2) const;
+    static double cellLog(const CellFrame& f, double z);
+    bool cellColour(double zLog, double cMin, double cMax, QColor* colour) const;
+    // Cells go straight into the page (in a batch, on a page of 32-bit pixels).
+    bool directCells() const;
+    PixelBox pixelBoxOf(double x1, double y1, double x2, double y2) const;
+    void fillPixels(const PixelBox& box, QRgb rgb);
+    std::vector<PixelBox> cellBoxes;  // of drawSpectrogramCells, kept from call to call
     // The panel's index and rectangle, or false when the panel lies outside
     // the per-panel storage.
     bool panelAt(int iRow, int iCol, Panel* p);

@@ -13,8 +13,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -198,12 +203,215 @@ struct SpectroRun {
     }
 };
 
-// Per-record buffers of one instrument file, sized once from its variables.
-struct RecordBuffers {
+// One spin record of an instrument file, checked and decoded, ready to be drawn. The buffers
+// are sized from the file's variables and kept from record to record.
+struct SpinRecord {
+    int file = 0;  // which instrument file (0 or 1) the record comes from
+    int A = 0, P = 0, E = 0;  // azimuth, polar and energy bins of this record
+    qsizetype ne = 0;         // energy bins of the data variable's layout
+    double spinBegin = 0.0, spinDur = 0.0;
+    double fill = 0.0;  // the data variable's fill value
     std::vector<int> realSize;
     std::vector<float> energy, energyLower, energyUpper, data;
     float deltaLower[1] = {}, deltaUpper[1] = {};
-    qsizetype ne = 0;
+};
+
+// Reads the spin records of the instrument files in use, file 1 first, skipping those that
+// cannot be drawn. A file whose variables are missing or unusable gives no records.
+class SpinDecoder {
+public:
+    SpinDecoder(InstrumentFile* files, QDate plotDate) : files_(files), tp_(plotDate), day_(plotDate) {}
+
+    // The next drawable record into `out`; false once every file is read.
+    bool next(SpinRecord* out);
+
+private:
+    bool prepare(InstrumentFile& f);
+    bool readRecord(SpinRecord* out);
+
+    InstrumentFile* files_;
+    int current_ = 0;
+    bool prepared_ = false;
+    TimeOfPlot tp_;
+    QDate day_;
+    QString timeText_;
+    // Of the file being read.
+    DrawnVariables v_{};
+    int tVar_ = -1, dlVar_ = -1, duVar_ = -1;
+    qsizetype nSize_ = 0, ne_ = 0, nE_ = 0, nLower_ = 0, nUpper_ = 0, nData_ = 0, energyTable_ = 0;
+    double fill_ = 0.0;
+};
+
+bool SpinDecoder::next(SpinRecord* out)
+{
+    while (current_ < 2) {
+        InstrumentFile& f = files_[current_];
+        if (!prepared_ && f.inUse && prepare(f))
+            prepared_ = true;
+        if (prepared_ && readRecord(out))
+            return true;
+        prepared_ = false;
+        ++current_;
+    }
+    return false;
+}
+
+// The variables of one file and the sizes of their records; false when they cannot be drawn.
+bool SpinDecoder::prepare(InstrumentFile& f)
+{
+    ReadFile& rf = f.reader;
+    v_ = drawnVariables(f.iWhat, f.twoSensors);
+    tVar_ = f.iWhat[kTime];
+    dlVar_ = f.iWhat[kTimeDeltaLower];
+    duVar_ = f.iWhat[kTimeDeltaUpper];
+    if (tVar_ < 0 || dlVar_ < 0 || duVar_ < 0 || v_.realSize < 0 || v_.energy < 0 ||
+        v_.energyLower < 0 || v_.energyUpper < 0 || v_.data < 0)
+        return false;
+    if (valueCount(rf, dlVar_) != 1 || valueCount(rf, duVar_) != 1)
+        return false;
+    nSize_ = valueCount(rf, v_.realSize);
+    ne_ = rf.getVariableSize(v_.energy, 0);
+    nE_ = valueCount(rf, v_.energy);
+    nLower_ = valueCount(rf, v_.energyLower);
+    nUpper_ = valueCount(rf, v_.energyUpper);
+    nData_ = valueCount(rf, v_.data);
+    if (nSize_ < 3 || ne_ < 1 || nE_ < 1 || nLower_ < 1 || nUpper_ < 1 || nData_ < 1)
+        return false;
+    energyTable_ = std::min({ne_, nE_, nLower_, nUpper_});
+    fill_ = fillValueOf(rf, v_.data);
+    tp_ = TimeOfPlot(day_);
+    return true;
+}
+
+bool SpinDecoder::readRecord(SpinRecord* out)
+{
+    ReadFile& rf = files_[current_].reader;
+    // No-ops but for the first record of a file, or a file of other sizes than the last.
+    out->realSize.resize(size_t(nSize_));
+    out->energy.resize(size_t(nE_));
+    out->energyLower.resize(size_t(nLower_));
+    out->energyUpper.resize(size_t(nUpper_));
+    out->data.resize(size_t(nData_));
+    while (rf.readRecord(true) == kStatusOk) {
+        double centre = 0.0;
+        if (rf.getDataValue(v_.realSize, out->realSize.data()) != kStatusOk ||
+            rf.getDataEpoch(tVar_, &timeText_) != kStatusOk || !tp_.seconds(timeText_, &centre) ||
+            rf.getDataValue(dlVar_, out->deltaLower) != kStatusOk ||
+            rf.getDataValue(duVar_, out->deltaUpper) != kStatusOk ||
+            rf.getDataValue(v_.energy, out->energy.data()) != kStatusOk ||
+            rf.getDataValue(v_.energyLower, out->energyLower.data()) != kStatusOk ||
+            rf.getDataValue(v_.energyUpper, out->energyUpper.data()) != kStatusOk ||
+            rf.getDataValue(v_.data, out->data.data()) != kStatusOk)
+            continue;
+        const int A = out->realSize[0], P = out->realSize[1], E = out->realSize[2];
+        // A record whose sizes do not fit its variables is skipped rather than read past them.
+        if (A < 1 || P < 1 || E < 1 || E > energyTable_ || qsizetype(A) * P * ne_ > nData_ ||
+            qsizetype(A) * E > std::numeric_limits<int>::max())
+            continue;
+        const double spinDur = double(out->deltaLower[0]) + double(out->deltaUpper[0]);
+        if (!std::isfinite(spinDur) || spinDur <= 0.0)
+            continue;
+        out->file = current_;
+        out->A = A, out->P = P, out->E = E;
+        out->ne = ne_;
+        out->spinBegin = centre - double(out->deltaLower[0]);
+        out->spinDur = spinDur;
+        out->fill = fill_;
+        return true;
+    }
+    return false;
+}
+
+// Decodes the spin records on a thread of its own into a small ring of records while the
+// builder's thread draws them, in the order the decoder gives them. The ring's records are
+// allocated once, so memory stays flat whatever the length of the files.
+class ReadAhead {
+public:
+    explicit ReadAhead(SpinDecoder& decoder) : slots_(kSlots), thread_([this, &decoder] { produce(decoder); }) {}
+    ~ReadAhead() { stop(); }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // The next record, waiting for it; null at the end. A failure of the reading thread is
+    // raised here.
+    const SpinRecord* next()
+    {
+        std::unique_lock lock(mutex_);
+        filledOrDone_.wait(lock, [this] { return filled_ > 0 || done_; });
+        if (filled_ > 0)
+            return &slots_[size_t(head_)];
+        lock.unlock();
+        stop();
+        if (failure_)
+            std::rethrow_exception(failure_);
+        return nullptr;
+    }
+
+    // Gives the record from next back to the reading thread.
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            head_ = (head_ + 1) % kSlots;
+            --filled_;
+        }
+        freed_.notify_one();
+    }
+
+private:
+    static constexpr int kSlots = 6;
+
+    void produce(SpinDecoder& decoder)
+    {
+        try {
+            int tail = 0;
+            for (;;) {
+                {
+                    std::unique_lock lock(mutex_);
+                    freed_.wait(lock, [this] { return filled_ < kSlots || stopped_; });
+                    if (stopped_)
+                        break;
+                }
+                // The slot at the tail belongs to this thread until it is published.
+                if (!decoder.next(&slots_[size_t(tail)]))
+                    break;
+                {
+                    std::lock_guard lock(mutex_);
+                    ++filled_;
+                }
+                filledOrDone_.notify_one();
+                tail = (tail + 1) % kSlots;
+            }
+        } catch (...) {
+            std::lock_guard lock(mutex_);
+            failure_ = std::current_exception();
+        }
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        filledOrDone_.notify_one();
+    }
+
+    // Ends the reading thread (at once when it is still reading) and waits for it.
+    void stop()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        freed_.notify_one();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    std::vector<SpinRecord> slots_;
+    std::mutex mutex_;
+    std::condition_variable filledOrDone_, freed_;
+    int head_ = 0, filled_ = 0;
+    bool done_ = false, stopped_ = false;
+    std::exception_ptr failure_;
+    std::thread thread_;  // last: starts once the ring is in place
 };
 
 } // namespace
@@ -277,15 +485,15 @@ private:
     void setUpEngine();
     void readPotentialSeries();
     void drawScalesAndFrame();
-    void drawCells(InstrumentFile& f);
-    void drawRecordCells(const RecordBuffers& b, int A, int P, int E, double spinBegin,
-                         double spinDur, double fill, int* cursor);
+    void drawCells(SpinDecoder& decoder, std::optional<ReadAhead>& ahead);
+    void drawRecordCells(const SpinRecord& rec, int* cursor);
     void drawPotentialCurve();
     void finish(QImage* out);
 
     const SpectroMaker& s_;
     SpectroRun r_;
     std::unique_ptr<VuqPlot> plot_;
+    std::vector<VuqPlot::SpectrogramCell> cells_;  // of one record
     QString title_;
     QDate plotDate_;
     double beginTime_ = 0.0, endTime_ = 0.0;
@@ -310,13 +518,17 @@ int SpectroBuild::run(QImage* out)
     locateVariables();
     if (!chooseSpan())
         return -1;
+    // The instrument files are read from here on by the decoder alone, on a thread of its own
+    // when reading ahead, while this thread sets up the page and reads the potential.
+    SpinDecoder decoder(r_.orlix, plotDate_);
+    std::optional<ReadAhead> ahead;
+    if (s_.readAhead)
+        ahead.emplace(decoder);
     setUpEngine();
     readPotentialSeries();
     drawScalesAndFrame();
     plot_->beginCells();
-    for (InstrumentFile& f : r_.orlix)
-        if (f.inUse)
-            drawCells(f);
+    drawCells(decoder, ahead);
     plot_->endCells();
     drawPotentialCurve();
     finish(out);
@@ -480,66 +692,39 @@ void SpectroBuild::drawScalesAndFrame()
     plot_->drawColourBox(0, 0, s_.cMin, s_.cMax, colourBarLabel(s_.unitsSpectro), -1);
 }
 
-void SpectroBuild::drawCells(InstrumentFile& f)
+// Every drawable record in the decoder's order; the potential search starts afresh with each
+// file.
+void SpectroBuild::drawCells(SpinDecoder& decoder, std::optional<ReadAhead>& ahead)
 {
-    ReadFile& rf = f.reader;
-    const DrawnVariables v = drawnVariables(f.iWhat, f.twoSensors);
-    const int tVar = f.iWhat[kTime];
-    const int dlVar = f.iWhat[kTimeDeltaLower];
-    const int duVar = f.iWhat[kTimeDeltaUpper];
-    if (tVar < 0 || dlVar < 0 || duVar < 0 || v.realSize < 0 || v.energy < 0 ||
-        v.energyLower < 0 || v.energyUpper < 0 || v.data < 0)
-        return;
-    if (valueCount(rf, dlVar) != 1 || valueCount(rf, duVar) != 1)
-        return;
-
-    RecordBuffers b;
-    const qsizetype nSize = valueCount(rf, v.realSize);
-    b.ne = rf.getVariableSize(v.energy, 0);
-    const qsizetype nE = valueCount(rf, v.energy);
-    const qsizetype nLower = valueCount(rf, v.energyLower);
-    const qsizetype nUpper = valueCount(rf, v.energyUpper);
-    const qsizetype nData = valueCount(rf, v.data);
-    if (nSize < 3 || b.ne < 1 || nE < 1 || nLower < 1 || nUpper < 1 || nData < 1)
-        return;
-    b.realSize.resize(size_t(nSize));
-    b.energy.resize(size_t(nE));
-    b.energyLower.resize(size_t(nLower));
-    b.energyUpper.resize(size_t(nUpper));
-    b.data.resize(size_t(nData));
-    const qsizetype energyTable = std::min({b.ne, nE, nLower, nUpper});
-
-    const double fill = fillValueOf(rf, v.data);
-    TimeOfPlot tp(plotDate_);
-    QString timeText;
     int cursor = 0;
-    while (rf.readRecord(true) == kStatusOk) {
-        double centre = 0.0;
-        if (rf.getDataValue(v.realSize, b.realSize.data()) != kStatusOk ||
-            rf.getDataEpoch(tVar, &timeText) != kStatusOk || !tp.seconds(timeText, &centre) ||
-            rf.getDataValue(dlVar, b.deltaLower) != kStatusOk ||
-            rf.getDataValue(duVar, b.deltaUpper) != kStatusOk ||
-            rf.getDataValue(v.energy, b.energy.data()) != kStatusOk ||
-            rf.getDataValue(v.energyLower, b.energyLower.data()) != kStatusOk ||
-            rf.getDataValue(v.energyUpper, b.energyUpper.data()) != kStatusOk ||
-            rf.getDataValue(v.data, b.data.data()) != kStatusOk)
-            continue;
-        const int A = b.realSize[0], P = b.realSize[1], E = b.realSize[2];
-        // A record whose sizes do not fit its variables is skipped rather than read past them.
-        if (A < 1 || P < 1 || E < 1 || E > energyTable || qsizetype(A) * P * b.ne > nData)
-            continue;
-        const double spinDur = double(b.deltaLower[0]) + double(b.deltaUpper[0]);
-        if (!std::isfinite(spinDur) || spinDur <= 0.0)
-            continue;
-        drawRecordCells(b, A, P, E, centre - double(b.deltaLower[0]), spinDur, fill, &cursor);
+    int file = -1;
+    auto draw = [&](const SpinRecord& rec) {
+        if (rec.file != file)
+            file = rec.file, cursor = 0;
+        drawRecordCells(rec, &cursor);
+    };
+    if (ahead) {
+        while (const SpinRecord* rec = ahead->next()) {
+            draw(*rec);
+            ahead->release();
+        }
+        return;
     }
+    SpinRecord rec;
+    while (decoder.next(&rec))
+        draw(rec);
 }
 
-void SpectroBuild::drawRecordCells(const RecordBuffers& b, int A, int P, int E, double spinBegin,
-                                   double spinDur, double fill, int* cursor)
+void SpectroBuild::drawRecordCells(const SpinRecord& b, int* cursor)
 {
+    const int A = b.A, P = b.P, E = b.E;
+    const double spinBegin = b.spinBegin, spinDur = b.spinDur, fill = b.fill;
     const int mode = s_.spectroEnergy;
     const int iCountP = int(r_.pX.size());
+    // The record's cells azimuth by azimuth, a cell for every energy bin (NaN where there is
+    // nothing to draw), so that the engine may leave out a cell the next azimuth paints over.
+    constexpr double kNothing = std::numeric_limits<double>::quiet_NaN();
+    cells_.assign(size_t(A) * size_t(E), VuqPlot::SpectrogramCell{kNothing, 0.0, 0.0, 0.0, 0.0});
     for (int jA = 0; jA < A; ++jA) {
         const double xBegin = spinBegin + jA * spinDur / A;
         const double xEnd = spinBegin + (jA + 1) * spinDur / A;
@@ -583,10 +768,10 @@ void SpectroBuild::drawRecordCells(const RecordBuffers& b, int A, int P, int E, 
             }
             if (count == 0)
                 continue;
-            plot_->drawSpectrogramSlice(0, 0, sum / count, xBegin, xEnd, lower, upper, s_.cMin,
-                                        s_.cMax);
+            cells_[size_t(jA) * size_t(E) + size_t(jE)] = {sum / count, xBegin, xEnd, lower, upper};
         }
     }
+    plot_->drawSpectrogramCells(0, 0, cells_.data(), A * E, E, s_.cMin, s_.cMax);
 }
 
 void SpectroBuild::drawPotentialCurve()

@@ -47,4 +47,7 @@ public:
     double scpOff1 = 0.0;   // potential offset (eV), added to the negated potential samples
     double scpOff2 = 0.0;   // low-energy cut-off of the moments calculation; not used here
     int scpOff2units = 0;   // unit of scpOff2 (0 bins, 1 eV); not used here
+    // Read the instrument files on a second thread while the cells are drawn; the image is the
+    // same either way.
+    bool readAhead = true;
 };

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -414,6 +415,57 @@ TEST_F(Spectro, PitchAngleProduct)
     EXPECT_TRUE(sameColour(s.qPlot.pixel(int(p.x), int(p.y)), scaleColour(high.z, s.cMin, s.cMax)));
 }
 
+// Reading the instrument files ahead on a second thread draws the very image of reading them on
+// the builder's thread: many more records than are read ahead, both sensors (drawn over each
+// other where their energies meet), the pitch-angle product, CDF files, a file cut inside a
+// record, a file without its data variable, every energy mode.
+TEST_F(Spectro, ReadAheadDrawsTheSameImage)
+{
+    vzgen::Config c = smallSet(40);
+    c.writePitch = c.writeCdf = true;
+    c.tiruGaps = {7, 8, 30};
+    generate(c);
+    const QString cut = dir.filePath(QStringLiteral("C1_CP_ORX_CP3DRL_PSD__cut.cef"));
+    ASSERT_TRUE(QFile::copy(out.tiru, cut));
+    QFile(cut).resize(QFileInfo(out.tiru).size() * 2 / 3);
+    const QString noData = dir.filePath(QStringLiteral("C1_CP_ORX_CP3DRL_PSD__nodata.cef"));
+    ASSERT_TRUE(QFile::copy(out.tiru, noData));
+    replaceInFile(noData, QStringLiteral("= Data__"), QStringLiteral("= Dat__"));
+
+    struct Case {
+        const char* what;
+        QString f1, f2;
+        int mode, units, sensors;
+    };
+    const Case cases[] = {
+        {"TIRU and KOVA", out.tiru, out.kova, 0, 1, 0},
+        {"KOVA and TIRU, bins above the potential", out.kova, out.tiru, 1, 0, 0},
+        {"TIRU and KOVA, corrected energies", out.tiru, out.kova, 2, 2, 0},
+        {"pitch-angle product and KOVA", out.pitch, out.kova, 1, 1, 0},
+        {"CDF files", out.tiruCdf, out.kovaCdf, 2, 1, 0},
+        {"TIRU filtered out", out.tiru, out.kova, 1, 1, 2},
+        {"first file cut inside a record", cut, out.kova, 1, 1, 0},
+        {"first file without data", noData, out.kova, 0, 1, 0},
+    };
+    for (const Case& k : cases) {
+        QImage images[2];
+        for (bool ahead : {false, true}) {
+            SpectroMaker s = maker(k.f1, k.f2, out.potential);
+            s.spectroEnergy = k.mode;
+            s.unitsSpectro = k.units;
+            s.spectroSensors = k.sensors;
+            s.cMin = 1e-8;
+            s.cMax = 1e3;
+            s.readAhead = ahead;
+            ASSERT_EQ(s.makePlot(), 100) << k.what;
+            images[ahead] = s.qPlot;
+        }
+        images[1].save(plottest::artefactPath(QStringLiteral("spectro_read_ahead_%1.png").arg(&k - cases)));
+        EXPECT_GT(plottest::inkIn(images[1], images[1].rect()), 20000) << k.what;
+        EXPECT_EQ(images[0], images[1]) << k.what;
+    }
+}
+
 // A span across midnight keeps its time order, and the potential applies on both days; a
 // potential file of another day, or with a gap, is matched by its full times.
 TEST_F(Spectro, MidnightAndPotentialTimes)
@@ -658,4 +710,59 @@ TEST(CellBatch, SamePixelsAsSingleCells)
     const double x = thin->plotStartsX[0] + 0.5 * thin->plotWidths[0];
     const double y = thin->plotStartsY[0] + 0.625 * thin->plotHeights[0];  // 30 eV
     EXPECT_FALSE(plottest::isWhite(thin->plot->pixel(int(x), int(y))));
+}
+
+// Cells drawn a record at a time, a cell left out where the next azimuth paints over it, give
+// the very page of the cells drawn one by one: thin and wide cells, cells partly or wholly off
+// the panel, azimuths running back in time, missing values, values at, just above and below the
+// bottom of the colour range (white, not painted) and above its top; in a batch and outside one.
+TEST(CellBatch, RecordsOfCellsSameAsOneByOne)
+{
+    auto page = [] {
+        auto v = std::make_unique<VuqPlot>(300, 200, QString(), -1, false);
+        v->setBackgroundColor(Qt::white);
+        v->setLayout(1, 1, QStringLiteral("t"), QString());
+        v->setPlotType(0, 0, 2);
+        v->setScaleTypeY(0, 0, 1);
+        v->setPlotAxisLimits(0, 0, 0.0, 100.0, 1.0, 1e4);
+        v->drawFrame(0, 0, false);
+        return v;
+    };
+    constexpr double cMin = 1e-3, cMax = 1e2;
+    // The value just above the bottom has the bottom's logarithm: white.
+    const double special[] = {NAN,  0.0,  -5.0, INFINITY, cMin, std::nextafter(cMin, 1.0), cMin * (1 + 2e-9),
+                              cMin * 0.999, cMax, 1e300};
+    unsigned state = 11;
+    auto next = [&state] { state = state * 1103515245u + 12345u; return double((state >> 8) % 10000) / 10000.0; };
+    for (bool batch : {true, false}) {
+        auto one = page(), records = page();
+        if (batch)
+            one->beginCells(), records->beginCells();
+        std::vector<VuqPlot::SpectrogramCell> cells;
+        double t = -3.0;
+        for (int r = 0; r < 60; ++r) {
+            const int A = 4 + int(next() * 30), E = 3 + int(next() * 10);
+            const double spin = r % 7 == 0 ? 20.0 : 0.3 + next() * 3;  // some spins many pixels wide
+            const double shift = r % 5 == 0 ? 1.0 + next() : 1.0;       // edges moved per azimuth
+            const bool back = r % 3 == 1;
+            cells.clear();
+            for (int jA = 0; jA < A; ++jA)
+                for (int jE = 0; jE < E; ++jE) {
+                    const double e = 0.5 * std::pow(2.2, jE) * (jA % 2 ? shift : 1.0);
+                    const double z = next() < 0.25 ? special[int(next() * 10) % 10] : std::pow(10.0, next() * 7 - 4);
+                    const int slot = back ? A - 1 - jA : jA;
+                    cells.push_back({z, t + slot * spin / A, t + (slot + 1) * spin / A, e, e * 2.3});
+                }
+            t += spin;
+            for (const VuqPlot::SpectrogramCell& c : cells)
+                one->drawSpectrogramSlice(0, 0, c.z, c.xBegin, c.xEnd, c.yBegin, c.yEnd, cMin, cMax);
+            records->drawSpectrogramCells(0, 0, cells.data(), int(cells.size()), E, cMin, cMax);
+        }
+        if (batch)
+            one->endCells(), records->endCells();
+        EXPECT_EQ(*one->plot, *records->plot) << (batch ? "in a batch" : "one by one");
+        EXPECT_GT(plottest::inkIn(*records->plot, QRect(0, 0, 300, 200)), 5000);
+        records->plot->save(plottest::artefactPath(batch ? QStringLiteral("cell_records_batch.png")
+                                                         : QStringLiteral("cell_records_single.png")));
+    }
 }
