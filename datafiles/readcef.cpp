@@ -706,7 +706,14 @@ int ReadCef::readRecordBody()
 template <typename T, typename Convert>
 int ReadCef::numericValues(int index, T* ptr, Convert convert) const
 {
-    if (!validIndex(index) || currentData.empty())
+    return numericValuesOf(recordBase, currentData.data(), currentData.size(), index, ptr, convert);
+}
+
+template <typename T, typename Convert>
+int ReadCef::numericValuesOf(const char* base, const Field* fields, std::size_t count, int index,
+                             T* ptr, Convert convert) const
+{
+    if (!validIndex(index) || count == 0)
         return -100;
     const VariableInfo& v = vars[std::size_t(index)];
     if (v.dataInHeader) {
@@ -722,13 +729,47 @@ int ReadCef::numericValues(int index, T* ptr, Convert convert) const
         }
         return 100;
     }
-    if (v.positionOffset + v.elementCount > qint64(currentData.size()))
+    if (v.positionOffset + v.elementCount > qint64(count))
         return -100;
-    const char* bytes = recordBase;
-    const Field* field = currentData.data() + v.positionOffset;
+    const Field* field = fields + v.positionOffset;
     for (qint64 k = 0; k < v.elementCount; ++k)
-        ptr[k] = convert(bytes + field[k].begin, field[k].length);
+        ptr[k] = convert(base + field[k].begin, field[k].length);
     return 100;
+}
+
+bool ReadCef::copyRecord(Record& out) const
+{
+    out.fields.assign(currentData.begin(), currentData.end());
+    if (currentData.empty()) {
+        out.bytes.clear();
+        return false;
+    }
+    // Fields lie in order in one buffer: the last one ends the bytes they need.
+    const Field& last = currentData.back();
+    out.bytes.assign(recordBase, recordBase + last.begin + last.length);
+    return true;
+}
+
+namespace {
+float fieldToFloat(const char* s, std::size_t n)
+{
+    return toFloatLikeToolkit(fieldToDouble(s, n));
+}
+} // namespace
+
+int ReadCef::getDataValue(const Record& r, int index, int* ptr) const
+{
+    return numericValuesOf(r.bytes.data(), r.fields.data(), r.fields.size(), index, ptr, fieldToInt);
+}
+
+int ReadCef::getDataValue(const Record& r, int index, float* ptr) const
+{
+    return numericValuesOf(r.bytes.data(), r.fields.data(), r.fields.size(), index, ptr, fieldToFloat);
+}
+
+int ReadCef::getDataValue(const Record& r, int index, double* ptr) const
+{
+    return numericValuesOf(r.bytes.data(), r.fields.data(), r.fields.size(), index, ptr, fieldToDouble);
 }
 
 int ReadCef::getDataValue(int index, short* ptr) const
@@ -745,9 +786,7 @@ int ReadCef::getDataValue(int index, int* ptr) const
 
 int ReadCef::getDataValue(int index, float* ptr) const
 {
-    return numericValues(index, ptr, [](const char* s, std::size_t n) {
-        return toFloatLikeToolkit(fieldToDouble(s, n));
-    });
+    return numericValues(index, ptr, fieldToFloat);
 }
 
 int ReadCef::getDataValue(int index, double* ptr) const

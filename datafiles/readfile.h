@@ -8,6 +8,40 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
+
+class ReadFile;
+
+// The header facts value reads need (variable count, dimensions and sizes), taken once from an
+// open reader and shared by its record copies.
+struct RecordLayout {
+    int numVariables = -1;
+    std::vector<int> dims;                // per variable
+    std::vector<std::vector<int>> sizes;  // per variable, one entry per dimension
+};
+
+// A copy of a reader's current record whose values can be read on any thread while the reader
+// moves on: answers the value reads the record loaders make. The reader must stay open (its
+// header is read, never changed) for as long as copies are read.
+class RecordCopy {
+public:
+    int getNumVariables() const { return layout_ ? layout_->numVariables : -1; }
+    int getVariableDimension(int index) const;
+    int getVariableSize(int index, int inIndex) const;
+    int getDataValue(int index, int* ptr) const;
+    int getDataValue(int index, float* ptr) const;
+    int getDataValue(int index, double* ptr) const;
+
+private:
+    friend class ReadFile;
+    template <class T>
+    int values(int index, T* ptr) const;
+    const ReadCef* cef_ = nullptr;
+    const ReadCdf* cdf_ = nullptr;
+    std::shared_ptr<const RecordLayout> layout_;
+    ReadCef::Record cefRecord_;
+    ReadCdf::Record cdfRecord_;
+};
 
 class ReadFile {
 public:
@@ -50,6 +84,10 @@ public:
     // Closes the file and destroys the reader behind it.
     void close();
 
+    // Copies the current record into `out`: the whole record of a CEF file, the listed
+    // variables (ascending) of a CDF file. False when no record is current.
+    bool copyRecord(const std::vector<int>& variables, RecordCopy& out);
+
     // 333 when the CEF reader was chosen, 444 for the CDF reader, 0 before a reader exists.
     int fileType() const { return thisFileType; }
 
@@ -57,4 +95,5 @@ private:
     int thisFileType = 0;
     std::unique_ptr<ReadCef> fileCef;
     std::unique_ptr<ReadCdf> fileCdf;
+    std::shared_ptr<const RecordLayout> layout;  // made by the first copyRecord
 };

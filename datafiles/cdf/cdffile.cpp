@@ -621,14 +621,33 @@ bool File::readValues(const Variable& v, int64_t record, T* out) const
     const uint8_t* src = locate(v, record);
     if (!src)
         return false;
+    return convertStored(v, src, out, scratch_);
+}
+
+template <class T>
+bool File::convertStored(const Variable& v, const uint8_t* src, T* out, std::vector<uint8_t>& scratch) const
+{
+    if (isCharType(v.dataType))
+        return false;
     const size_t perValue = static_cast<size_t>(v.numElems);
     if (!v.needsGather)
         return convertValues(src, v.dataType, v.storedValues * perValue, swap_, out);
-    scratch_.resize(v.storedValues * perValue * sizeof(T));
-    T* tmp = reinterpret_cast<T*>(scratch_.data());
+    scratch.resize(v.storedValues * perValue * sizeof(T));
+    T* tmp = reinterpret_cast<T*>(scratch.data());
     if (!convertValues(src, v.dataType, v.storedValues * perValue, swap_, tmp))
         return false;
-    gather(v, rowMajor_, scratch_.data(), reinterpret_cast<uint8_t*>(out), perValue * sizeof(T));
+    gather(v, rowMajor_, scratch.data(), reinterpret_cast<uint8_t*>(out), perValue * sizeof(T));
+    return true;
+}
+
+bool File::storedRecord(const Variable& v, int64_t record, std::vector<uint8_t>& out) const
+{
+    const uint8_t* src = isCharType(v.dataType) ? nullptr : locate(v, record);
+    if (!src) {
+        out.clear();
+        return false;
+    }
+    out.assign(src, src + v.storedValues * v.valueBytes);
     return true;
 }
 
@@ -637,6 +656,9 @@ template bool File::readValues<int32_t>(const Variable&, int64_t, int32_t*) cons
 template bool File::readValues<int64_t>(const Variable&, int64_t, int64_t*) const;
 template bool File::readValues<float>(const Variable&, int64_t, float*) const;
 template bool File::readValues<double>(const Variable&, int64_t, double*) const;
+template bool File::convertStored<int32_t>(const Variable&, const uint8_t*, int32_t*, std::vector<uint8_t>&) const;
+template bool File::convertStored<float>(const Variable&, const uint8_t*, float*, std::vector<uint8_t>&) const;
+template bool File::convertStored<double>(const Variable&, const uint8_t*, double*, std::vector<uint8_t>&) const;
 
 bool File::readChars(const Variable& v, int64_t record, std::string& out) const
 {

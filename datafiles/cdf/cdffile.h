@@ -105,6 +105,13 @@ public:
     // or data that cannot be read.
     template <class T>
     bool readValues(const Variable& v, int64_t record, T* out) const;
+    // The stored bytes of one record (storedValues values as the file holds them), copied into
+    // `out`; false as readValues for a record that is not stored.
+    bool storedRecord(const Variable& v, int64_t record, std::vector<uint8_t>& out) const;
+    // Values converted as readValues does, from stored bytes taken by storedRecord. Uses only
+    // `scratch` and the file's layout, so copies may be converted on other threads.
+    template <class T>
+    bool convertStored(const Variable& v, const uint8_t* stored, T* out, std::vector<uint8_t>& scratch) const;
     // Characters of one record of a character variable (values * numElems bytes), row-major.
     bool readChars(const Variable& v, int64_t record, std::string& out) const;
     // Raw values of one record in host byte order, row-major (values * valueBytes bytes).

@@ -1,0 +1,64 @@
+#pragma once
+// One spin between matching and writing: the spin record with its matched auxiliary values,
+// copies of the instrument records it is loaded from, and once computed the moments records it
+// writes. Computing touches nothing else, so spins may be computed on any thread; the same
+// operations run in the same order whichever thread does it.
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+#include "instrumentfeed.h"
+#include "orlixdata.h"
+#include "vodozirizora_zud.h"
+#include "workerpool.h"
+
+// The run's settings a spin's computation reads.
+struct SpinSettings {
+    int sensorCombination = -1;
+    int coordinateSystem = 0;
+    bool usePotential = false;
+    bool filterQuality = false, filterEFW = false, filterWHI = false, filterStats = false,
+         filterDataStream = false;
+};
+
+// One record of the moments file, as computed.
+struct MomentsRecord {
+    QString time;
+    float lowerDelta = 0.0f, upperDelta = 0.0f;
+    int sweepKOVA = -1, sweepTIRU = -1;
+    int regions[3] = {0, 0, 0};
+    double n, v[3], vpara[3], vperp[3], Q[3], Qpara[3], Qperp[3], H[3], Hpara[3], Hperp[3];
+    double P[9], T, Tpara, Tperp, j[3], jpara[3], jperp[3];
+    float potentialSpinAv;
+    double spinAxisLatitude, spinAxisLongitude;
+};
+
+struct SpinJob {
+    PoolTask task;
+    std::unique_ptr<OrlixData> spin;
+    // Instrument records to load: first and second file, with their location tables.
+    RecordCopy values[2];
+    int* iWhat[2] = {nullptr, nullptr};
+    bool useFile[2] = {false, false};
+    bool bothSensorsInFirst = false;  // the first file holds both sensors
+    int modeSensor[2] = {-1, -1};
+    bool load = false;        // the records fit the spin record and are loaded
+    bool fatalError = false;  // nothing is computed (the spin's records are not written)
+    int aziBinsTIRU = 0, aziBinsKOVA = 0;
+    int sensorType = -1;
+    QString timeDate;
+    float deltaLower = 0.0f, deltaUpper = 0.0f;
+    int padTimingMaster = -1;
+    float aziBins[kMaxAziBins], aziBinsLower[kMaxAziBins], aziBinsUpper[kMaxAziBins];
+    int aziCount = 0;
+    Statuses combined, lowStat, highStat;  // combined: both files' flags as the filters see them
+    double fieldGse[3] = {0.0, 0.0, 0.0};
+    bool potentialGap = false;
+    // Written by computeSpin.
+    std::vector<MomentsRecord> records;
+};
+
+// Loads the spin record, integrates it (once, or per azimuth bin in the 2-second mode) and
+// fills job.records.
+void computeSpin(SpinJob& job, const SpinSettings& settings);
