@@ -27,3 +27,7 @@ vz_add_gtest(test_potential
 vz_add_gtest(test_driver_loop
   SOURCES ${CMAKE_SOURCE_DIR}/tests/engine/test_driver_loop.cpp
   LIBS engine_driver vz_generator)
+# The same runs on one and on several threads.
+vz_add_gtest(test_driver_threads
+  SOURCES ${CMAKE_SOURCE_DIR}/tests/engine/test_driver_threads.cpp
+  LIBS engine_driver vz_generator)
