@@ -70,9 +70,15 @@ public:
     struct Record {
         std::vector<char> bytes;
         std::vector<Field> fields;
+        bool fieldsPending = false;  // a line whose fields findFields has still to find
     };
+    // Reads the next record as readRecord(true) does, except that the fields of a record on one
+    // line are not found yet: its copy holds the line and findFields finds them (on any thread).
+    int readRecordDeferred();
     // False when no record is current.
     bool copyRecord(Record& out) const;
+    void findFields(Record& record) const;
+    int getDataValue(const Record& record, int index, QString* ptr) const;
     int getDataValue(const Record& record, int index, int* ptr) const;
     int getDataValue(const Record& record, int index, float* ptr) const;
     int getDataValue(const Record& record, int index, double* ptr) const;
@@ -105,9 +111,11 @@ private:
                         std::size_t& length);
     void headerLine(const QString& line);
     void determinePositionOffsets();
-    void appendLineFields(char* line, std::size_t length, int& splitFields, bool& lastHadMarker);
+    void appendLineFields(char* line, std::size_t length, int& splitFields, bool& lastHadMarker,
+                          std::vector<Field>& out) const;
+    bool lineEndsRecord(const char* line, std::size_t length) const;
     bool spillFields(const char* line, std::size_t firstField);
-    int readRecordBody();
+    int readRecordBody(bool deferFields);
     template <typename T, typename Convert>
     int numericValues(int index, T* ptr, Convert convert) const;
     template <typename T, typename Convert>
@@ -147,4 +155,5 @@ private:
     std::vector<char> recordBytes;
     std::size_t recordLength = 0;
     std::vector<Field> currentData;
+    std::size_t deferredLength = 0;  // a record read by readRecordDeferred: its line's length
 };

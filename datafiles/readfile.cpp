@@ -84,6 +84,24 @@ int RecordCopy::getDataValue(int index, int* ptr) const { return values(index, p
 int RecordCopy::getDataValue(int index, float* ptr) const { return values(index, ptr); }
 int RecordCopy::getDataValue(int index, double* ptr) const { return values(index, ptr); }
 
+int RecordCopy::getDataEpoch(int index, QString* ptr) const
+{
+    return cef_ ? cef_->getDataValue(cefRecord_, index, ptr) : -100;
+}
+
+void RecordCopy::findFields()
+{
+    if (cef_)
+        cef_->findFields(cefRecord_);
+}
+
+int ReadFile::readRecordDeferred()
+{
+    if (thisFileType == kCefReader && fileCef)
+        return fileCef->readRecordDeferred();
+    return readRecord(true);
+}
+
 bool ReadFile::copyRecord(const std::vector<int>& variables, RecordCopy& out)
 {
     if (!layout) {

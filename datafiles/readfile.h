@@ -31,6 +31,10 @@ public:
     int getDataValue(int index, int* ptr) const;
     int getDataValue(int index, float* ptr) const;
     int getDataValue(int index, double* ptr) const;
+    // The time tag of a CEF record, as ReadFile::getDataEpoch gives it; -100 for a CDF copy.
+    int getDataEpoch(int index, QString* ptr) const;
+    // Finds the fields of a record read with readRecordDeferred (nothing to do otherwise).
+    void findFields();
 
 private:
     friend class ReadFile;
@@ -74,6 +78,9 @@ public:
     QString getGlobalAttr(const QString& what);
     QString getVariableAttr(int index, const QString& what);
     int readRecord(bool dU);
+    // As readRecord(true), for a record that is only copied: a CEF record on one line is not
+    // split into fields here but by RecordCopy::findFields on the copy, on any thread.
+    int readRecordDeferred();
     int getDataValue(int index, short* ptr);
     int getDataValue(int index, int* ptr);
     int getDataValue(int index, float* ptr);

@@ -14,6 +14,7 @@
 
 #include "getlocations.h"
 #include "readfile.h"
+#include "workerpool.h"
 
 inline constexpr int kMaxAziBins = 64;
 
@@ -72,15 +73,18 @@ struct InstrumentRecord {
     RecordCopy values;  // distributions, energy tables, sweep mode, data origin
 };
 
+class WorkerPool;
+
 // Reads the current record of `in` into `rec`; `scratch` is reused between calls.
 void readInstrumentRecord(Input& in, InstrumentRecord& rec, std::vector<float>& scratch);
 
-// The records of one instrument file, in order. Threaded, a reader thread keeps up to `depth`
-// records ready; otherwise each advance reads on the caller's thread. Either way the caller
-// sees the same records and counts.
+// The records of one instrument file, in order. With a pool, a reader thread keeps up to `depth`
+// records ready, and the records of a CEF file are split into fields and read on the pool's
+// workers; without one, each advance reads on the caller's thread. Either way the caller sees
+// the same records and counts.
 class InstrumentFeed {
 public:
-    InstrumentFeed(Input& in, bool threaded, int depth);
+    InstrumentFeed(Input& in, WorkerPool* pool, int depth);
     ~InstrumentFeed();
     InstrumentFeed(const InstrumentFeed&) = delete;
     InstrumentFeed& operator=(const InstrumentFeed&) = delete;
@@ -89,37 +93,41 @@ public:
     // stays current).
     int next();
     bool advance() { return next() == 100; }
-    InstrumentRecord& current() { return *current_; }
-    double time() const { return current_->time; }
-    const QString& timeDate() const { return current_->timeDate; }
+    // The current record; the caller may take its values (swapping in a spare copy).
+    InstrumentRecord& current() { return current_; }
+    double time() const { return current_.time; }
+    const QString& timeDate() const { return current_.timeDate; }
     // Time tags skipped up to here; whether the file's end, met here, cut a record short.
     int badTimeTags() const { return badTimeTags_; }
     bool endedInsideRecord() const { return endedInside_; }
-    // Ends the reader thread (the input is then closed safely).
+    // Ends the reader thread and waits for the records it handed to the pool.
     void stop();
 
 private:
     struct Slot {
         InstrumentRecord record;
-        int badTimeTags = 0;  // skipped before this record, in the whole file
+        int badTimeTags = 0;  // skipped before this record, in the whole file (read here)
+        bool tagIsTime = true;
+        PoolTask parse;       // finds fields and reads the record (deferred records)
+        std::vector<float> scratch;
     };
     void readAhead();
+    void parse(Slot& slot);
 
     Input& in_;
-    bool threaded_;
-    std::vector<std::unique_ptr<Slot>> ring_;
-    InstrumentRecord* current_;
+    WorkerPool* pool_;
+    bool deferred_ = false;  // records are read on the pool's workers
+    InstrumentRecord current_;
     int badTimeTags_ = 0;
     bool endedInside_ = false;
-    bool atEnd_ = false;
     std::vector<float> scratch_;
-    // Ring state: ring_[(head_ + k) % size] for k < count_ are read; head_ is the current one
-    // once the caller has taken it.
+    std::vector<int> loaderVariables_;
+    // Ring: ring_[(head_ + k) % size] for k < count_ are read and waiting for the caller.
+    std::vector<std::unique_ptr<Slot>> ring_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::size_t head_ = 0, count_ = 0;
-    bool taken_ = false;       // the caller holds ring_[head_]
-    bool finished_ = false;    // the reader met the end
+    bool finished_ = false;  // the reader met the end
     int endStatus_ = -100;
     int endBadTimeTags_ = 0;
     bool endCut_ = false;

@@ -52,6 +52,16 @@ int loadSensor(Source* r, int* iWhat, int sweepSlot, int energySlot, int originS
 }  // namespace
 
 long long variableElementCount(ReadFile* reader, int index) { return elementCountOf(reader, index); }
+long long variableElementCount(const RecordCopy* record, int index) { return elementCountOf(record, index); }
+int readBounded(const RecordCopy* record, int index, int* dest, long long capacity) {
+    return readBoundedT(record, index, dest, capacity);
+}
+int readBounded(const RecordCopy* record, int index, float* dest, long long capacity) {
+    return readBoundedT(record, index, dest, capacity);
+}
+int readBounded(const RecordCopy* record, int index, double* dest, long long capacity) {
+    return readBoundedT(record, index, dest, capacity);
+}
 
 int readBounded(ReadFile* reader, int index, int* dest, long long capacity) {
     return readBoundedT(reader, index, dest, capacity);

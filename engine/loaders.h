@@ -26,3 +26,8 @@ long long variableElementCount(ReadFile* reader, int index);
 int readBounded(ReadFile* reader, int index, int* dest, long long capacity);
 int readBounded(ReadFile* reader, int index, float* dest, long long capacity);
 int readBounded(ReadFile* reader, int index, double* dest, long long capacity);
+// The same on a copy of a record.
+long long variableElementCount(const RecordCopy* record, int index);
+int readBounded(const RecordCopy* record, int index, int* dest, long long capacity);
+int readBounded(const RecordCopy* record, int index, float* dest, long long capacity);
+int readBounded(const RecordCopy* record, int index, double* dest, long long capacity);

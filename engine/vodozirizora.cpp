@@ -33,7 +33,7 @@ constexpr double kOneSecond = 1.1574074074074073e-05;  // days
 constexpr float kFillF = -3.4e38f;
 constexpr double kFillD = -3.4e38;
 constexpr double kValid = 3e38;
-constexpr int kFeedDepth = 8;  // records a reader thread keeps ready per instrument file
+constexpr int kFeedDepth = 16;  // records a reader thread keeps ready per instrument file
 
 bool validValue(double v) { return std::fabs(v) < kValid; }
 
@@ -195,9 +195,11 @@ private:
     float currentMagneticField_[3] = {0.0f, 0.0f, 0.0f};
     float angleTimeStampOrlix_ = -1.0f;
     int counter_ = 0;
-    // Output; the feeds are declared after the inputs, so their threads end before the inputs close.
+    // Output; the pool and the feeds are declared after the inputs and the feeds after the pool,
+    // so that the feeds' threads end first, then the workers, then the inputs close.
     std::unique_ptr<OutputTarget> target_;
     std::unique_ptr<WriteCef> out_;
+    std::unique_ptr<WorkerPool> pool_;
     std::unique_ptr<InstrumentFeed> feeds_[2];
 };
 
@@ -330,12 +332,14 @@ void CalcRun::takeTimeSpan() {
 // First records and their time tags, and the validity interval of the first spin-axis record.
 // The instrument files are read from here on through their feeds.
 int CalcRun::readFirstRecords() {
-    const bool threaded = threads_ > 1;
+    // One thread: everything runs here, the pool runs each task as it is posted.
+    pool_ = std::make_unique<WorkerPool>(threads_ > 1 ? threads_ : 0);
+    WorkerPool* readAhead = threads_ > 1 ? pool_.get() : nullptr;
     int firstRead[5] = {100, 100, 100, 100, 100};
     for (int i = 0; i < 5; ++i) {
         if (!use(i)) continue;
         if (i == kO1 || i == kO2) {
-            feeds_[i] = std::make_unique<InstrumentFeed>(inputs_[i], threaded, kFeedDepth);
+            feeds_[i] = std::make_unique<InstrumentFeed>(inputs_[i], readAhead, kFeedDepth);
             firstRead[i] = feeds_[i]->next();
         } else {
             firstRead[i] = inputs_[i].next();
@@ -438,9 +442,22 @@ void CalcRun::spinLoop() {
 
     const SpinSettings settings{s_.sensorCombination, cs, use(kPot), s_.filterQuality, s_.filterEFW,
                                 s_.filterWHI, s_.filterStats, s_.filterDataStream};
-    // Spins in flight, oldest first; finished ones are kept for reuse of their buffers.
+    // Spins in flight, oldest first; finished ones are kept for reuse of their buffers. Should
+    // anything throw, the spins in flight are finished before they go.
     std::deque<std::unique_ptr<SpinJob>> window, spare;
-    WorkerPool pool(threads_ > 1 ? threads_ : 0);
+    WorkerPool& pool = *pool_;
+    struct Drain {
+        WorkerPool& pool;
+        std::deque<std::unique_ptr<SpinJob>>& window;
+        ~Drain() {
+            for (auto& job : window) {
+                try {
+                    pool.wait(job->task);
+                } catch (...) {
+                }
+            }
+        }
+    } drain{pool, window};
     const std::size_t maxInFlight = static_cast<std::size_t>(2 * pool.workers());
     const auto writeOldest = [&] {
         pool.wait(window.front()->task);

@@ -40,12 +40,13 @@ WorkerPool::~WorkerPool() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
         queue_.clear();
+        urgent_.clear();
     }
     queued_.notify_all();
     for (std::thread& t : threads_) t.join();
 }
 
-void WorkerPool::post(PoolTask& task) {
+void WorkerPool::post(PoolTask& task, bool urgent) {
     task.done = false;
     task.failure = nullptr;
     if (threads_.empty()) {
@@ -59,7 +60,7 @@ void WorkerPool::post(PoolTask& task) {
     }
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back(&task);
+        (urgent ? urgent_ : queue_).push_back(&task);
     }
     queued_.notify_one();
 }
@@ -77,10 +78,11 @@ void WorkerPool::work() {
         PoolTask* task = nullptr;
         {
             std::unique_lock lock(mutex_);
-            queued_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty()) return;
-            task = queue_.front();
-            queue_.pop_front();
+            queued_.wait(lock, [&] { return stopping_ || !queue_.empty() || !urgent_.empty(); });
+            std::deque<PoolTask*>& from = urgent_.empty() ? queue_ : urgent_;
+            if (from.empty()) return;
+            task = from.front();
+            from.pop_front();
         }
         std::exception_ptr failure;
         try {

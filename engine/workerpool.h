@@ -27,7 +27,8 @@ public:
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
-    void post(PoolTask& task);
+    // An urgent task runs before every task that is not (in the order urgent ones were posted).
+    void post(PoolTask& task, bool urgent = false);
     // Blocks until `task` has run; rethrows what it threw.
     void wait(PoolTask& task);
     int workers() const { return static_cast<int>(threads_.size()); }
@@ -37,7 +38,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable queued_, finished_;
-    std::deque<PoolTask*> queue_;
+    std::deque<PoolTask*> queue_, urgent_;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };
