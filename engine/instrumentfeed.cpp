@@ -157,7 +157,7 @@ InstrumentFeed::InstrumentFeed(Input& in, WorkerPool* pool, int depth)
         slot->parse.run = [this, s] { parse(*s); };
         ring_.push_back(std::move(slot));
     }
-    thread_ = startQuietThread([this] { readAhead(); });
+    thread_ = startQuietThread("vz-reader", [this] { readAhead(); });
 }
 
 InstrumentFeed::~InstrumentFeed() { stop(); }

@@ -84,11 +84,40 @@ MomentsRecord capture(const OrlixData& s) {
     return r;
 }
 
+// The spin record with everything matching found for it.
+void makeSpinRecord(SpinJob& job, const SpinSettings& set) {
+    const SpinShape& h = job.shape;
+    job.spin = std::make_unique<OrlixData>(h.used[0], h.used[1], h.energyTableSize[0], h.energyTableSize[1], h.numA[0],
+                                           h.numP[0], h.numE[0], h.realBins[0], h.levelLow[0], h.levelHigh[0],
+                                           h.datasetId[0], h.numA[1], h.numP[1], h.numE[1], h.realBins[1],
+                                           h.levelLow[1], h.levelHigh[1], h.datasetId[1]);
+    OrlixData& d = *job.spin;
+    d.padTimingMaster = job.padTimingMaster;
+    if (job.load) loadSensors(job);
+    d.spinTime = job.spinTime;
+    d.spos = job.spos;
+    for (int k = 0; k < job.potentialCount; ++k) {
+        const PotentialBins& p = job.potentials[k];
+        std::vector<float>& dest = p.tiru ? d.potentialTIRU : d.potentialKOVA;
+        std::copy(p.bins, p.bins + p.count, dest.begin());
+    }
+    std::copy(job.fgmB, job.fgmB + 3, d.fgmB);
+    d.spinAxisLatitudeGSE = job.spinAxisLatitude;
+    d.spinAxisLongitudeGSE = job.spinAxisLongitude;
+    d.potentialSpinAv = job.potentialSpinAv;
+    d.potentialOffset1 = set.potentialOffset1;
+    d.potentialOffset2 = set.potentialOffset2;
+    d.potentialOffset2units = set.potentialOffset2units;
+    d.setRestrictedEnergyIntegration(set.energyRestrictStatus, set.energyRestrictType, set.energyRestrictScpType,
+                                     set.energyRestrictLow, set.energyRestrictHigh);
+    d.setRestrictedPolarIntegration(set.polarRestrictStatus, set.polarRestrictLow, set.polarRestrictHigh);
+}
+
 }  // namespace
 
 void computeSpin(SpinJob& job, const SpinSettings& set) {
     job.records.clear();
-    if (job.load) loadSensors(job);
+    makeSpinRecord(job, set);
     const int combination = set.sensorCombination;
     bool fatalError = job.fatalError;
     // Integration passes: one per spin, one per azimuth bin in the 2-second mode.

@@ -20,6 +20,28 @@ struct SpinSettings {
     bool usePotential = false;
     bool filterQuality = false, filterEFW = false, filterWHI = false, filterStats = false,
          filterDataStream = false;
+    double potentialOffset1 = 0.0, potentialOffset2 = 0.0;
+    int potentialOffset2units = 1;
+    int energyRestrictStatus = 0, energyRestrictScpType = 0, energyRestrictType = 0;
+    double energyRestrictLow = 0.0, energyRestrictHigh = 0.0;
+    int polarRestrictStatus = 0;
+    double polarRestrictLow = 0.0, polarRestrictHigh = 0.0;
+};
+
+// The arguments the spin record is constructed with, per sensor (TIRU, KOVA).
+struct SpinShape {
+    bool used[2] = {false, false};
+    int energyTableSize[2] = {-1, -1};
+    int numA[2] = {0, 0}, numP[2] = {0, 0}, numE[2] = {0, 0}, realBins[2] = {0, 0};
+    int levelLow[2] = {0, 0}, levelHigh[2] = {0, 0};
+    QString datasetId[2];
+};
+
+// Potentials per azimuth bin for one sensor's array: its first `count` entries.
+struct PotentialBins {
+    bool tiru = true;
+    int count = 0;
+    float bins[kMaxAziBins];
 };
 
 // One record of the moments file, as computed.
@@ -36,7 +58,15 @@ struct MomentsRecord {
 
 struct SpinJob {
     PoolTask task;
+    // The spin record, made and filled by computeSpin from what matching found.
     std::unique_ptr<OrlixData> spin;
+    SpinShape shape;
+    double spinTime = 0.0, spos = 0.0;
+    PotentialBins potentials[2];
+    int potentialCount = 0;
+    float potentialSpinAv = 0.0f;
+    double fgmB[3] = {0.0, 0.0, 0.0};
+    double spinAxisLatitude = 0.0, spinAxisLongitude = 0.0;
     // Instrument records to load: first and second file, with their location tables.
     RecordCopy values[2];
     int* iWhat[2] = {nullptr, nullptr};
@@ -59,6 +89,6 @@ struct SpinJob {
     std::vector<MomentsRecord> records;
 };
 
-// Loads the spin record, integrates it (once, or per azimuth bin in the 2-second mode) and
+// Makes the spin record, loads it, integrates it (once, or per azimuth bin in the 2-second mode) and
 // fills job.records.
 void computeSpin(SpinJob& job, const SpinSettings& settings);

@@ -161,8 +161,7 @@ private:
     void matchSpin(SpinJob& job);
     void describeSensors(SpinJob& job, SensorInfo& tiru, SensorInfo& kova, bool& deltasRead);
     void matchSunPulse(SpinJob& job);
-    void matchPotential(SpinJob& job, const SensorInfo& tiru, const SensorInfo& kova, double spinStart,
-                        double spinEnd);
+    void matchPotential(SpinJob& job, double spinStart, double spinEnd);
     void matchField(SpinJob& job);
     void matchSpinAxis(SpinJob& job);
     void matchStatuses(SpinJob& job);
@@ -441,7 +440,11 @@ void CalcRun::spinLoop() {
     potCursor_->start(use(kPot));
 
     const SpinSettings settings{s_.sensorCombination, cs, use(kPot), s_.filterQuality, s_.filterEFW,
-                                s_.filterWHI, s_.filterStats, s_.filterDataStream};
+                                s_.filterWHI, s_.filterStats, s_.filterDataStream,
+                                s_.potentialOffset1, s_.potentialOffset2, s_.potentialOffset2units,
+                                s_.energyRestrictStatus, s_.energyRestrictScpType, s_.energyRestrictType,
+                                s_.energyRestrictLow, s_.energyRestrictHigh,
+                                s_.polarRestrictStatus, s_.polarRestrictLow, s_.polarRestrictHigh};
     // Spins in flight, oldest first; finished ones are kept for reuse of their buffers. Should
     // anything throw, the spins in flight are finished before they go.
     std::deque<std::unique_ptr<SpinJob>> window, spare;
@@ -571,23 +574,33 @@ void CalcRun::describeSensors(SpinJob& job, SensorInfo& tiru, SensorInfo& kova, 
     if (!deltasRead) job.fatalError = true;  // no defined spin start, end or deltas
 }
 
-// Everything a spin takes from the run's sequential state: its spin record, loaded later from
-// the instrument records moved in here, and the potential, field, spin axis and flags matched
-// to it in the order of the spins.
+// Everything a spin takes from the run's sequential state: the shape of its spin record (made
+// and loaded later from the instrument records moved in here), and the potential, field, spin
+// axis and flags matched to it in the order of the spins.
 void CalcRun::matchSpin(SpinJob& job) {
     SensorInfo tiru, kova;
     bool deltasRead = false;
     describeSensors(job, tiru, kova, deltasRead);
-    const SensorHead& t = tiru.head;
-    const SensorHead& k = kova.head;
     // A sensor that no file describes goes in with fourth dimension 0.
-    job.spin = std::make_unique<OrlixData>(
-        tiru.used, kova.used, tiru.used ? t.energyTableSize : -1, kova.used ? k.energyTableSize : -1, t.size[0],
-        t.size[1], t.size[2], tiru.used ? t.realBin : 0, t.levels[1], t.levels[0], tiru.datasetId, k.size[0],
-        k.size[1], k.size[2], kova.used ? k.realBin : 0, k.levels[1], k.levels[0], kova.datasetId);
-    job.spin->padTimingMaster = job.padTimingMaster;
+    SpinShape& shape = job.shape;
+    const SensorInfo* sensors[2] = {&tiru, &kova};
+    for (int k = 0; k < 2; ++k) {
+        const SensorInfo& i = *sensors[k];
+        shape.used[k] = i.used;
+        shape.energyTableSize[k] = i.used ? i.head.energyTableSize : -1;
+        shape.numA[k] = i.head.size[0];
+        shape.numP[k] = i.head.size[1];
+        shape.numE[k] = i.head.size[2];
+        shape.realBins[k] = i.used ? i.head.realBin : 0;
+        shape.levelLow[k] = i.head.levels[1];
+        shape.levelHigh[k] = i.head.levels[0];
+        shape.datasetId[k] = i.datasetId;
+    }
     // A record that does not fit a spin record's capacity is not computed.
-    if (!job.spin->fitsCapacity()) job.fatalError = true;
+    if (!OrlixData::wouldFit(shape.used[0], shape.used[1], shape.energyTableSize[0], shape.energyTableSize[1],
+                             shape.numA[0], shape.numP[0], shape.numE[0], shape.numA[1], shape.numP[1],
+                             shape.numE[1]))
+        job.fatalError = true;
     job.load = !job.fatalError;
     for (int i : {kO1, kO2}) {
         job.useFile[i] = use(i);
@@ -595,51 +608,43 @@ void CalcRun::matchSpin(SpinJob& job) {
         if (use(i)) std::swap(job.values[i], feed(i).current().values);
     }
     job.bothSensorsInFirst = use(kO1) && o1_.sensors == 31;
-    job.aziBinsTIRU = t.size[0];
-    job.aziBinsKOVA = k.size[0];
+    job.aziBinsTIRU = shape.numA[0];
+    job.aziBinsKOVA = shape.numA[1];
     job.sensorType = job.bothSensorsInFirst || (tiru.used && kova.used) ? 2 : (tiru.used ? 1 : (kova.used ? 0 : -1));
 
     InstrumentFeed& ref = feed(use(kO1) ? kO1 : kO2);
     job.timeDate = ref.timeDate();
     double spinStart = -100.0, spinEnd = -100.0;
     getSpinStartEnd(ref.timeDate(), job.deltaLower, job.deltaUpper, &spinStart, &spinEnd);
-    job.spin->spinTime = qTimeToDec(ref.timeDate());
+    job.spinTime = qTimeToDec(ref.timeDate());
     matchSunPulse(job);
-    matchPotential(job, tiru, kova, spinStart, spinEnd);
+    matchPotential(job, spinStart, spinEnd);
     matchField(job);
     matchSpinAxis(job);
     // The field column holds the spin's GSE field in every frame (the rotation into SR2 or
     // ISR2 turns the record's own copy).
-    std::copy(job.spin->fgmB, job.spin->fgmB + 3, job.fieldGse);
+    std::copy(job.fgmB, job.fgmB + 3, job.fieldGse);
     matchStatuses(job);
-
-    OrlixData& d = *job.spin;
-    d.potentialOffset1 = s_.potentialOffset1;
-    d.potentialOffset2 = s_.potentialOffset2;
-    d.potentialOffset2units = s_.potentialOffset2units;
-    d.setRestrictedEnergyIntegration(s_.energyRestrictStatus, s_.energyRestrictType, s_.energyRestrictScpType,
-                                     s_.energyRestrictLow, s_.energyRestrictHigh);
-    d.setRestrictedPolarIntegration(s_.polarRestrictStatus, s_.polarRestrictLow, s_.polarRestrictHigh);
 }
 
 // Sun-pulse offset: the file's own, or from the sun angle (the last one read when unreadable).
 void CalcRun::matchSunPulse(SpinJob& job) {
     const InstrumentRecord& r = feed(use(kO1) ? kO1 : kO2).current();
     if (r.hasSpos) {
-        job.spin->spos = static_cast<double>(r.spos);
+        job.spos = static_cast<double>(r.spos);
         return;
     }
     if (r.sunAngleRead) angleTimeStampOrlix_ = r.sunAngle;
     double SUNAZ = 180.0 - static_cast<double>(angleTimeStampOrlix_) - 30.0;
     if (job.modeSensor[use(kO1) ? 0 : 1] == 0) SUNAZ += 180.0;
-    job.spin->spos = (26.2 - SUNAZ) / 0.02197265625;
+    job.spos = (26.2 - SUNAZ) / 0.02197265625;
 }
 
 // Spacecraft potential per azimuth bin. The samples around every matched spin are gathered,
 // also for a spin that writes nothing, so later spins see the same list.
-void CalcRun::matchPotential(SpinJob& job, const SensorInfo& tiru, const SensorInfo& kova, double spinStart,
-                             double spinEnd) {
+void CalcRun::matchPotential(SpinJob& job, double spinStart, double spinEnd) {
     job.potentialGap = false;
+    job.potentialCount = 0;
     float averageTIRU = kFillF, averageKOVA = kFillF;
     if (use(kPot)) {
         const double windowBegin = spinStart - kPotentialWindowMargin;
@@ -648,34 +653,34 @@ void CalcRun::matchPotential(SpinJob& job, const SensorInfo& tiru, const SensorI
         prunePotentialSamples(potlist_, windowBegin);
     }
     if (use(kPot) && !job.fatalError) {
-        float bins[kMaxAziBins];
         const auto perFile = [&](int modeSensor) {
             const bool isTiru = modeSensor == 0;
-            std::vector<float>& dest = isTiru ? job.spin->potentialTIRU : job.spin->potentialKOVA;
-            const int aBins = std::min(isTiru ? tiru.head.size[0] : kova.head.size[0], kMaxAziBins);
-            const float avg = potentialPerBin(potlist_, spinStart, spinEnd, aBins, bins);
-            const int n = std::min(aBins, static_cast<int>(dest.size()));
-            for (int id = 0; id < n; ++id) {
-                dest[static_cast<std::size_t>(id)] = bins[id];
-                if (!validValue(bins[id])) job.potentialGap = true;
-            }
+            const int sensor = isTiru ? 0 : 1;
+            PotentialBins& p = job.potentials[job.potentialCount++];
+            p.tiru = isTiru;
+            const int aBins = std::min(job.shape.numA[sensor], kMaxAziBins);
+            const float avg = potentialPerBin(potlist_, spinStart, spinEnd, aBins, p.bins);
+            p.count = std::max(0, std::min(aBins, OrlixData::potentialEntries(job.shape.used[sensor], job.shape.numA[sensor])));
+            for (int id = 0; id < p.count; ++id)
+                if (!validValue(p.bins[id])) job.potentialGap = true;
             (isTiru ? averageTIRU : averageKOVA) = avg;
         };
         if (use(kO1)) perFile(job.modeSensor[0]);
         if (use(kO2)) perFile(job.modeSensor[1]);
     }
     if (validValue(averageTIRU))
-        job.spin->potentialSpinAv = -averageTIRU;
+        job.potentialSpinAv = -averageTIRU;
     else if (validValue(averageKOVA))
-        job.spin->potentialSpinAv = -averageKOVA;
+        job.potentialSpinAv = -averageKOVA;
     else
-        job.spin->potentialSpinAv = kFillF;
+        job.potentialSpinAv = kFillF;
 }
 
 // Magnetic field matched within 1 s of the first instrument file's record.
 void CalcRun::matchField(SpinJob& job) {
+    double* b = job.fgmB;
+    for (int k = 0; k < 3; ++k) b[k] = kFillD;
     if (!use(kMag) || !use(kO1)) return;
-    double* b = job.spin->fgmB;
     const double t1 = feed(kO1).time();
     double tB = mag_.time();
     if (std::fabs(t1 - tB) > kOneSecond && t1 > tB) {
@@ -694,8 +699,8 @@ void CalcRun::matchField(SpinJob& job) {
 
 // Spin-axis angles of the own spacecraft from the record whose interval holds the spin.
 void CalcRun::matchSpinAxis(SpinJob& job) {
+    job.spinAxisLatitude = job.spinAxisLongitude = kFillD;
     if (!use(kGse) || !use(kO1)) return;
-    OrlixData& d = *job.spin;
     const double t1 = feed(kO1).time();
     if (t1 > endTimeAuxGSE_) {
         while (t1 > endTimeAuxGSE_) {
@@ -705,13 +710,12 @@ void CalcRun::matchSpinAxis(SpinJob& job) {
         }
     }
     const int N = o1_.scn;
-    d.spinAxisLatitudeGSE = d.spinAxisLongitudeGSE = kFillD;
     if (t1 >= beginTimeAuxGSE_ && t1 <= endTimeAuxGSE_ && N >= 1 && N <= 4) {
         float lat = kFillF, lon = kFillF;
         if (readBounded(&gse_.reader, gse_.slot(2 * N - 1), &lat, 1) == 100 &&
             readBounded(&gse_.reader, gse_.slot(2 * N), &lon, 1) == 100) {
-            d.spinAxisLatitudeGSE = lat == fillAuxGSE_ ? kFillD : static_cast<double>(lat);
-            d.spinAxisLongitudeGSE = lon == fillAuxGSE_ ? kFillD : static_cast<double>(lon);
+            job.spinAxisLatitude = lat == fillAuxGSE_ ? kFillD : static_cast<double>(lat);
+            job.spinAxisLongitude = lon == fillAuxGSE_ ? kFillD : static_cast<double>(lon);
         }
     }
 }

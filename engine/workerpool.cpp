@@ -4,14 +4,17 @@
 #include <pthread.h>
 #include <sched.h>
 
-std::thread startQuietThread(std::function<void()> body) {
+std::thread startQuietThread(const char* name, std::function<void()> body) {
     sigset_t quiet, before;
     sigemptyset(&quiet);
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&quiet, s);
     pthread_sigmask(SIG_BLOCK, &quiet, &before);
     std::thread t;
     try {
-        t = std::thread(std::move(body));
+        t = std::thread([name, body = std::move(body)] {
+            pthread_setname_np(pthread_self(), name);
+            body();
+        });
     } catch (...) {
         pthread_sigmask(SIG_SETMASK, &before, nullptr);
         throw;
@@ -32,7 +35,7 @@ int usableCores() {
 }
 
 WorkerPool::WorkerPool(int workers) {
-    for (int i = 0; i < workers; ++i) threads_.push_back(startQuietThread([this] { work(); }));
+    for (int i = 0; i < workers; ++i) threads_.push_back(startQuietThread("vz-worker", [this] { work(); }));
 }
 
 WorkerPool::~WorkerPool() {

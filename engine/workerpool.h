@@ -43,8 +43,9 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// Starts a thread with SIGINT, SIGTERM, SIGHUP and SIGQUIT blocked in it.
-std::thread startQuietThread(std::function<void()> body);
+// Starts a thread with SIGINT, SIGTERM, SIGHUP and SIGQUIT blocked in it, named `name` (at
+// most 15 characters, as top -H and debuggers show it).
+std::thread startQuietThread(const char* name, std::function<void()> body);
 
 // Cores this process may run on (its CPU affinity), at least 1.
 int usableCores();
