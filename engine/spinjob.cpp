@@ -158,3 +158,49 @@ void computeSpin(SpinJob& job, const SpinSettings& set) {
         r.upperDelta = upper;
     }
 }
+
+SpinWindow::SpinWindow(WorkerPool& pool, const SpinSettings& settings, std::size_t limit, Write write)
+    : pool_(pool), settings_(settings), limit_(limit), write_(std::move(write)) {}
+
+SpinWindow::~SpinWindow() {
+    for (auto& job : inFlight_) {
+        try {
+            pool_.wait(job->task);
+        } catch (...) {
+        }
+    }
+}
+
+SpinJob& SpinWindow::next() {
+    if (!matching_) {
+        if (spare_.empty()) {
+            matching_ = std::make_unique<SpinJob>();
+        } else {
+            matching_ = std::move(spare_.front());
+            spare_.pop_front();
+        }
+    }
+    return *matching_;
+}
+
+void SpinWindow::post() {
+    SpinJob* job = matching_.get();
+    if (!job) return;
+    job->task.run = [job, this] { computeSpin(*job, settings_); };
+    inFlight_.push_back(std::move(matching_));
+    pool_.post(job->task);
+    while (inFlight_.size() > limit_) writeOldest();
+}
+
+void SpinWindow::drain() {
+    while (!inFlight_.empty()) writeOldest();
+}
+
+void SpinWindow::writeOldest() {
+    SpinJob& job = *inFlight_.front();
+    pool_.wait(job.task);
+    write_(job);
+    job.spin.reset();
+    spare_.push_back(std::move(inFlight_.front()));
+    inFlight_.pop_front();
+}

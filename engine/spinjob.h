@@ -5,6 +5,8 @@
 // operations run in the same order whichever thread does it.
 #include <QString>
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -92,3 +94,33 @@ struct SpinJob {
 // Makes the spin record, loads it, integrates it (once, or per azimuth bin in the 2-second mode) and
 // fills job.records.
 void computeSpin(SpinJob& job, const SpinSettings& settings);
+
+// Spins in flight, oldest first: each is computed on the pool and handed back in the order it
+// was posted, at most `limit` being in flight (none with a pool without workers, which computes
+// each at once). Handed-back jobs are kept for reuse of their buffers.
+class SpinWindow {
+public:
+    using Write = std::function<void(const SpinJob&)>;
+    SpinWindow(WorkerPool& pool, const SpinSettings& settings, std::size_t limit, Write write);
+    // Spins still in flight are finished (not written) before they go.
+    ~SpinWindow();
+    SpinWindow(const SpinWindow&) = delete;
+    SpinWindow& operator=(const SpinWindow&) = delete;
+
+    // A job to match, then to post.
+    SpinJob& next();
+    // Posts the job next() gave; writes the oldest ones beyond the limit.
+    void post();
+    // Writes every spin still in flight.
+    void drain();
+
+private:
+    void writeOldest();
+
+    WorkerPool& pool_;
+    const SpinSettings& settings_;
+    std::size_t limit_;
+    Write write_;
+    std::deque<std::unique_ptr<SpinJob>> inFlight_, spare_;
+    std::unique_ptr<SpinJob> matching_;
+};

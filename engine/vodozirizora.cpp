@@ -156,6 +156,7 @@ private:
     int openOutput();
     void writeHeader();
     void spinLoop();
+    void prepareSpinLoop();
     bool pairInstrumentRecords();
     void reportProgress();
     void matchSpin(SpinJob& job);
@@ -427,6 +428,32 @@ void CalcRun::writeHeader() {
 // The spin loop: records of the instrument files paired, each spin matched with the auxiliary
 // files in order on this thread, computed by the workers, and written in the order of the spins.
 void CalcRun::spinLoop() {
+    prepareSpinLoop();
+    const SpinSettings settings{s_.sensorCombination, s_.coordinateSystem, use(kPot), s_.filterQuality, s_.filterEFW,
+                                s_.filterWHI, s_.filterStats, s_.filterDataStream,
+                                s_.potentialOffset1, s_.potentialOffset2, s_.potentialOffset2units,
+                                s_.energyRestrictStatus, s_.energyRestrictScpType, s_.energyRestrictType,
+                                s_.energyRestrictLow, s_.energyRestrictHigh,
+                                s_.polarRestrictStatus, s_.polarRestrictLow, s_.polarRestrictHigh};
+    SpinWindow window(*pool_, settings, static_cast<std::size_t>(2 * pool_->workers()),
+                      [this](const SpinJob& job) { writeSpin(job); });
+    bool stillRunning = true;
+    while (stillRunning) {
+        const bool calculateMoments = pairInstrumentRecords();
+        reportProgress();
+        if (calculateMoments) {
+            matchSpin(window.next());
+            window.post();
+        }
+        // Advance both instrument files; the loop ends when either is exhausted.
+        if (use(kO1) && !feed(kO1).advance()) stillRunning = false;
+        if (use(kO2) && !feed(kO2).advance()) stillRunning = false;
+    }
+    window.drain();
+}
+
+// What the loop counts and the potential samples it takes.
+void CalcRun::prepareSpinLoop() {
     const sWML& w = s_.WML;
     const int cs = s_.coordinateSystem;
     // Records that hold fill for want of an optional input's value are counted per input; the
@@ -438,62 +465,6 @@ void CalcRun::spinLoop() {
                     (cs == 2 || cs == 4 || cs == 5 || cs == 6 || (cs == 3 && o1_.sensors != 31));
     potCursor_ = std::make_unique<FilePotentialCursor>(pot_, fillPotential_);
     potCursor_->start(use(kPot));
-
-    const SpinSettings settings{s_.sensorCombination, cs, use(kPot), s_.filterQuality, s_.filterEFW,
-                                s_.filterWHI, s_.filterStats, s_.filterDataStream,
-                                s_.potentialOffset1, s_.potentialOffset2, s_.potentialOffset2units,
-                                s_.energyRestrictStatus, s_.energyRestrictScpType, s_.energyRestrictType,
-                                s_.energyRestrictLow, s_.energyRestrictHigh,
-                                s_.polarRestrictStatus, s_.polarRestrictLow, s_.polarRestrictHigh};
-    // Spins in flight, oldest first; finished ones are kept for reuse of their buffers. Should
-    // anything throw, the spins in flight are finished before they go.
-    std::deque<std::unique_ptr<SpinJob>> window, spare;
-    WorkerPool& pool = *pool_;
-    struct Drain {
-        WorkerPool& pool;
-        std::deque<std::unique_ptr<SpinJob>>& window;
-        ~Drain() {
-            for (auto& job : window) {
-                try {
-                    pool.wait(job->task);
-                } catch (...) {
-                }
-            }
-        }
-    } drain{pool, window};
-    const std::size_t maxInFlight = static_cast<std::size_t>(2 * pool.workers());
-    const auto writeOldest = [&] {
-        pool.wait(window.front()->task);
-        writeSpin(*window.front());
-        window.front()->spin.reset();
-        spare.push_back(std::move(window.front()));
-        window.pop_front();
-    };
-
-    bool stillRunning = true;
-    while (stillRunning) {
-        const bool calculateMoments = pairInstrumentRecords();
-        reportProgress();
-        if (calculateMoments) {
-            std::unique_ptr<SpinJob> job;
-            if (spare.empty()) {
-                job = std::make_unique<SpinJob>();
-            } else {
-                job = std::move(spare.front());
-                spare.pop_front();
-            }
-            matchSpin(*job);
-            SpinJob* j = job.get();
-            j->task.run = [j, &settings] { computeSpin(*j, settings); };
-            pool.post(j->task);
-            window.push_back(std::move(job));
-            while (window.size() > maxInFlight) writeOldest();
-        }
-        // Advance both instrument files; the loop ends when either is exhausted.
-        if (use(kO1) && !feed(kO1).advance()) stillRunning = false;
-        if (use(kO2) && !feed(kO2).advance()) stillRunning = false;
-    }
-    while (!window.empty()) writeOldest();
 }
 
 // Pairs the records of the two instrument files within 1 s; false when no pair is found.

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-// One posted piece of work; owned by the poster, which keeps it alive until wait() returns.
+// One posted task; owned by the poster, which keeps it alive until wait() returns.
 struct PoolTask {
     std::function<void()> run;
     bool done = false;
