@@ -332,10 +332,11 @@ void CalcRun::takeTimeSpan() {
 // First records and their time tags, and the validity interval of the first spin-axis record.
 // The instrument files are read from here on through their feeds.
 int CalcRun::readFirstRecords() {
-    // One thread: everything runs here, the pool runs each task as it is posted. More: the
-    // calling thread matches and writes, besides it threads - 1 workers convert and compute
-    // (the reader threads only find lines and copy them, so they are not counted).
-    pool_ = std::make_unique<WorkerPool>(threads_ > 1 ? threads_ - 1 : 0);
+    // One thread: everything runs here, the pool runs each task as it is posted. More: workers
+    // convert and compute, one per thread; from four threads on, one fewer, as the calling
+    // thread (matching, writing) and the reader threads (finding lines) then keep about a core
+    // busy between them.
+    pool_ = std::make_unique<WorkerPool>(threads_ <= 1 ? 0 : (threads_ < 4 ? threads_ : threads_ - 1));
     WorkerPool* readAhead = threads_ > 1 ? pool_.get() : nullptr;
     int firstRead[5] = {100, 100, 100, 100, 100};
     for (int i = 0; i < 5; ++i) {

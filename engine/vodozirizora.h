@@ -49,9 +49,9 @@ public:
     const RunGaps& gaps() const { return gaps_; }
 
     // Threads a run uses: 1 runs everything on the calling thread; with n > 1 each instrument
-    // file is read ahead on a thread of its own and n - 1 workers convert its records and
-    // compute the spins. 0 (the default) follows the cores the process may run on (its CPU
-    // affinity). The moments file is the same for every count.
+    // file is read ahead on a thread of its own and workers (n, or n - 1 from four on) convert
+    // its records and compute the spins. 0 (the default) follows the cores the process may run
+    // on (its CPU affinity). The moments file is the same for every count.
     void setThreadCount(int threads);
     int threadCount() const;
 
