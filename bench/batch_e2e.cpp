@@ -1,9 +1,11 @@
-// Speed and memory of whole batch runs on generated input sets, single-threaded as the batch
-// runs today: one hour of TIRU and KOVA data (900 spins each, 32 azimuth x 12 polar bins,
-// 48 energies) in CEF and in CDF, and four hours in CEF. Prints per run the instrument input
-// MB/s, spins/s and the run's peak resident memory (getrusage of the child), and as a floor the
+// Speed and memory of whole batch runs on generated input sets: one hour of TIRU and KOVA data
+// (900 spins each, 32 azimuth x 12 polar bins, 48 energies) in CEF and in CDF, and four hours in
+// CEF, each at 1, 2 and all usable cores (the driver's thread count). Every run is a child
+// process (forked before any thread exists) that reads the batch command line as the batch
+// program does and calls the driver; printed are the instrument input MB/s, spins/s and the
+// run's peak resident memory (getrusage of the child), best of the repeats, and as a floor the
 // single-thread rate of a bare fast_float loop over the same CEF bytes.
-// Usage: bench_batch_e2e [WORK_DIR]   (build in Release; the sets take about 1.5 GB)
+// Usage: bench_batch_e2e [WORK_DIR [REPEATS]]   (build in Release; the sets take about 1.5 GB)
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
@@ -21,6 +24,12 @@
 #include <vector>
 
 #include <fast_float/fast_float.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "batch.h"
+#include "workerpool.h"
 
 extern char** environ;
 
@@ -122,25 +131,76 @@ bool generate(const QString& dir, int spins, bool cdf) {
     return runChild(args).status == 0;
 }
 
-void runBatch(const char* label, const QDir& d, const char* ext, int spins) {
+// One batch run inside a child process, with the driver on `threads` threads.
+ChildRun runDriver(const QStringList& batchArgs, int threads) {
+    ChildRun r;
+    const auto t0 = Clock::now();
+    const pid_t pid = fork();
+    if (pid < 0) return r;
+    if (pid == 0) {
+        QList<QByteArray> args;
+        for (const QString& a : batchArgs) args.append(QFile::encodeName(a));
+        BatchSettings s;
+        if (!prepareBatch(args, s).isEmpty()) _exit(2);
+        VodozIrizora engine;
+        engine.setThreadCount(threads);
+        const QByteArray none;
+        const auto path = [&](bool use, const QByteArray& p) { return use ? p.constData() : none.constData(); };
+        int records = 0;
+        const int status = engine.run_calc(
+            0, s.useOrlix1, s.useOrlix2, s.useScPot, s.useB, s.useGSE, path(s.useOrlix1, s.fileOrlix[0]),
+            path(s.useOrlix2, s.fileOrlix[1]), path(s.useScPot, s.fileScPot), path(s.useGSE, s.fileGSE),
+            path(s.useB, s.fileB), s.iSensorCombination, s.iCoordinateSystem, s.myWML, sPML(), s.potentialOffset1,
+            s.potentialOffset2, s.iPotentialOffset2units, s.energyRestrictStatus, s.energyRestrictScpType,
+            s.energyRestrictType, s.energyRestrictLow, s.energyRestrictHigh, s.polarRestrictStatus,
+            s.polarRestrictLow, s.polarRestrictHigh, s.filterQuality, s.filterEFW, s.filterWHI, s.filterStats,
+            s.filterDataStream, s.userFileOut.constData(), &records, true);
+        _exit(status == 100 ? 0 : 1);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    r.seconds = seconds(t0, Clock::now());
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.maxRssKb = usage.ru_maxrss;
+    return r;
+}
+
+void runBatch(const char* label, const QDir& d, const char* ext, int spins, int repeats) {
     const QString e = QString::fromLatin1(ext);
     const QStringList instruments = {one(d, ("C1_CP_ORX_CP3DRL_PSD__*" + e).toLatin1()),
                                      one(d, ("C1_CP_ORX_CP3DRH_PSD__*" + e).toLatin1())};
     const QStringList others = {one(d, ("C1_CP_EFW_L3_P__*" + e).toLatin1()), one(d, ("C1_CP_FGM_SPIN__*" + e).toLatin1()),
                                 one(d, ("CL_SP_AUX__*" + e).toLatin1())};
     const double mb = static_cast<double>(sizeOf(instruments)) / 1e6;
-    const ChildRun r = runChild(QStringList{QStringLiteral(VZ_BATCH_EXE)} + instruments + others +
-                                QStringList{"-s", "TL1L2B", "-c", "GSE", "-o", d.filePath("moments" + e + ".out.cef")});
-    if (r.status != 0) {
-        std::printf("%-12s batch run failed (exit %d)\n", label, r.status);
-        return;
+    const QStringList args = instruments + others +
+                             QStringList{"-s", "TL1L2B", "-c", "GSE", "-o", d.filePath("moments" + e + ".out.cef")};
+    std::vector<int> counts = {1, 2, usableCores()};
+    counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+    for (int threads : counts) {
+        ChildRun best;
+        for (int k = 0; k < repeats; ++k) {
+            const ChildRun r = runDriver(args, threads);
+            if (r.status != 0) {
+                std::printf("%-8s %2d threads: batch run failed (exit %d)\n", label, threads, r.status);
+                return;
+            }
+            if (k == 0 || r.seconds < best.seconds) best.seconds = r.seconds;
+            best.maxRssKb = std::max(best.maxRssKb, r.maxRssKb);
+        }
+        std::printf("%-8s %2d threads: input %7.1f MB in %6.2f s: %7.1f MB/s, %7.1f spins/s, peak RSS %6.1f MB\n",
+                    label, threads, mb, best.seconds, mb / best.seconds, spins / best.seconds,
+                    static_cast<double>(best.maxRssKb) / 1024.0);
     }
-    std::printf("%-12s instrument input %7.1f MB in %6.2f s: %7.1f MB/s, %7.1f spins/s, peak RSS %6.1f MB\n", label,
-                mb, r.seconds, mb / r.seconds, spins / r.seconds, static_cast<double>(r.maxRssKb) / 1024.0);
     if (e == QLatin1String(".cef")) {
         double checksum = 0.0;
-        const double t = bareLoopSeconds(instruments, checksum);
-        std::printf("%-12s bare fast_float loop over the same bytes: %7.1f MB/s (checksum %g)\n", "", mb / t, checksum);
+        double t = 0.0;
+        for (int k = 0; k < repeats; ++k) {
+            const double tk = bareLoopSeconds(instruments, checksum);
+            t = k == 0 ? tk : std::min(t, tk);
+        }
+        std::printf("%-8s floor: bare fast_float loop over the same bytes, one thread: %7.1f MB/s (checksum %g)\n",
+                    label, mb / t, checksum);
     }
 }
 
@@ -149,6 +209,8 @@ void runBatch(const char* label, const QDir& d, const char* ext, int spins) {
 int main(int argc, char** argv) {
     QTemporaryDir tmp;
     const QString work = argc > 1 ? QString::fromLocal8Bit(argv[1]) : tmp.path();
+    const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    std::printf("usable cores: %d\n", usableCores());
     struct Set {
         int spins;
         const char* name;
@@ -161,8 +223,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         const QDir d(dir);
-        runBatch((std::string(s.name) + " CEF").c_str(), d, ".cef", s.spins);
-        if (s.spins == 900) runBatch("1h CDF", d, ".cdf", s.spins);
+        runBatch((std::string(s.name) + " CEF").c_str(), d, ".cef", s.spins, repeats);
+        if (s.spins == 900) runBatch("1h CDF", d, ".cdf", s.spins, repeats);
         QDir(dir).removeRecursively();
     }
     return 0;

@@ -10,3 +10,5 @@ target_link_libraries(datafiles_read PUBLIC datafiles_base datafiles_cdf Qt6::Co
 vz_add_gtest(test_cef SOURCES ${CMAKE_SOURCE_DIR}/tests/datafiles/test_cef.cpp LIBS datafiles_read)
 vz_add_gtest(test_readfile SOURCES ${CMAKE_SOURCE_DIR}/tests/datafiles/test_readfile.cpp
              LIBS datafiles_read)
+vz_add_gtest(test_record_copy SOURCES ${CMAKE_SOURCE_DIR}/tests/datafiles/test_record_copy.cpp
+             LIBS datafiles_read)

@@ -431,6 +431,43 @@ int ReadCdf::readValues(int i, T* ptr)
     return file->readValues(*v, iCurrentDataRecord, ptr) ? kOk : kFail;
 }
 
+bool ReadCdf::copyRecord(const std::vector<int>& variables, Record& out) const
+{
+    out.variables = variables;
+    out.stored.resize(variables.size());
+    if (iCurrentDataRecord < 0 || iCurrentDataRecord > maxRecordsZ) {
+        for (auto& bytes : out.stored)
+            bytes.clear();
+        return false;
+    }
+    for (size_t k = 0; k < variables.size(); ++k) {
+        const cdf::Variable* v = variable(variables[k]);
+        if (v)
+            file->storedRecord(*v, iCurrentDataRecord, out.stored[k]);
+        else
+            out.stored[k].clear();
+    }
+    return true;
+}
+
+template <class T>
+int ReadCdf::copiedValues(const Record& record, int i, T* ptr) const
+{
+    const cdf::Variable* v = variable(i);
+    const auto it = std::lower_bound(record.variables.begin(), record.variables.end(), i);
+    if (!v || !ptr || it == record.variables.end() || *it != i)
+        return kFail;
+    const std::vector<uint8_t>& bytes = record.stored[static_cast<size_t>(it - record.variables.begin())];
+    if (bytes.empty())
+        return kFail;
+    std::vector<uint8_t> scratch;
+    return file->convertStored(*v, bytes.data(), ptr, scratch) ? kOk : kFail;
+}
+
+int ReadCdf::getDataValue(const Record& r, int i, int* ptr) const { return copiedValues(r, i, ptr); }
+int ReadCdf::getDataValue(const Record& r, int i, float* ptr) const { return copiedValues(r, i, ptr); }
+int ReadCdf::getDataValue(const Record& r, int i, double* ptr) const { return copiedValues(r, i, ptr); }
+
 int ReadCdf::getDataValue(int i, short* ptr) { return readValues(i, ptr); }
 int ReadCdf::getDataValue(int i, int* ptr) { return readValues(i, ptr); }
 int ReadCdf::getDataValue(int i, float* ptr) { return readValues(i, ptr); }

@@ -57,6 +57,19 @@ public:
     int getVariableNumber(const QString& name);
     void close();
 
+    // A copy of the current record's stored bytes of some variables. Its values are read
+    // through the const overloads below, which touch only the file's layout: they may run on
+    // other threads while the reader moves on to later records.
+    struct Record {
+        std::vector<int> variables;                 // variable numbers copied, ascending
+        std::vector<std::vector<uint8_t>> stored;   // their bytes; empty when not stored
+    };
+    // Copies the listed variables (ascending, each once); false when no record is current.
+    bool copyRecord(const std::vector<int>& variables, Record& out) const;
+    int getDataValue(const Record& record, int i, int* ptr) const;
+    int getDataValue(const Record& record, int i, float* ptr) const;
+    int getDataValue(const Record& record, int i, double* ptr) const;
+
 private:
     int readVariableMeta(int i);
     void expandLabels();
@@ -66,6 +79,8 @@ private:
     const cdf::Variable* variable(int i) const;
     template <class T>
     int readValues(int i, T* ptr);
+    template <class T>
+    int copiedValues(const Record& record, int i, T* ptr) const;
 
     std::unique_ptr<cdf::File> file;
     int status = 0;                 // 0 after a successful open

@@ -1,5 +1,7 @@
 #include "readcef.h"
 
+#include <string>
+
 #include <fast_float/fast_float.h>
 
 #include <QRegularExpression>
@@ -27,6 +29,17 @@ struct ByteClasses {
     }
 };
 constexpr ByteClasses kClass;
+
+// Whether `c` occurs among the `n` bytes at `p` (fields are short: no library call for them).
+inline bool containsByte(const char* p, std::size_t n, char c)
+{
+    if (n > 32)
+        return std::memchr(p, c, n) != nullptr;
+    for (std::size_t i = 0; i < n; ++i)
+        if (p[i] == c)
+            return true;
+    return false;
+}
 
 inline bool isLetter(char c)
 {
@@ -204,6 +217,7 @@ void ReadCef::close()
     eof = true;
     currentData.clear();
     recordBase = nullptr;
+    deferredLength = 0;
     std::vector<char>().swap(buffer);
     bufBegin = bufEnd = scanFrom = 0;
 }
@@ -563,14 +577,72 @@ int ReadCef::readRecord(bool updateNext)
     }
     if (inHeaderOrData != 1)
         return -100;
-    const int result = readRecordBody();
+    const int result = readRecordBody(false);
     // Hold only a record that was read: a failed read is never delivered again as success.
     dontUpdate = (!updateNext && result == 100) ? 0 : -1;
     return result;
 }
 
+int ReadCef::readRecordDeferred()
+{
+    if (dontUpdate == 0) {
+        dontUpdate = -1;
+        return 100;
+    }
+    if (inHeaderOrData != 1)
+        return -100;
+    dontUpdate = -1;
+    return readRecordBody(true);
+}
+
+bool ReadCef::lineEndsRecord(const char* line, std::size_t length) const
+{
+    // As appendLineFields decides it: the line has a field, and its last field holds the marker
+    // (or there is no marker). The last field is the text after the last comma that is followed
+    // by more than whitespace, its whitespace removed.
+    const unsigned char* cls = kClass.c;
+    std::size_t end = length;
+    while (end > 0 && cls[static_cast<unsigned char>(line[end - 1])] != kPlain)
+        --end;
+    if (end == 0)
+        return false;
+    if (markerBytes.isEmpty())
+        return true;
+    std::size_t begin = end;
+    while (begin > 0 && line[begin - 1] != ',')
+        --begin;
+    std::string field;
+    for (std::size_t i = begin; i < end; ++i)
+        if (cls[static_cast<unsigned char>(line[i])] == kPlain)
+            field.push_back(line[i]);
+    return field.find(markerBytes.constData(), 0, std::size_t(markerBytes.size())) != std::string::npos;
+}
+
+void ReadCef::findFields(Record& record) const
+{
+    if (!record.fieldsPending)
+        return;
+    record.fields.clear();
+    int splitFields = 0;
+    bool lastHadMarker = false;
+    appendLineFields(record.bytes.data(), record.bytes.size(), splitFields, lastHadMarker, record.fields);
+    record.fieldsPending = false;
+}
+
+int ReadCef::getDataValue(const Record& record, int index, QString* ptr) const
+{
+    if (!validIndex(index))
+        return -100;
+    const qint64 offset = vars[std::size_t(index)].positionOffset;
+    if (offset >= qint64(record.fields.size()))
+        return -100;
+    const Field& f = record.fields[std::size_t(offset)];
+    *ptr = QString::fromUtf8(record.bytes.data() + f.begin, qsizetype(f.length));
+    return 100;
+}
+
 void ReadCef::appendLineFields(char* line, std::size_t length, int& splitFields,
-                               bool& lastHadMarker)
+                               bool& lastHadMarker, std::vector<Field>& out) const
 {
     // Fields are found and cleaned in place: whitespace and markers are squeezed out inside
     // each field's own bytes, and the field is kept as an offset into the line.
@@ -603,13 +675,14 @@ void ReadCef::appendLineFields(char* line, std::size_t length, int& splitFields,
         ++splitFields;
         bool hasMarker = true;
         if (markerLength > 0) {
-            if (fieldLength == markerLength && std::memcmp(a, marker, markerLength) == 0) {
+            if (fieldLength == markerLength && a[0] == marker[0]
+                && std::memcmp(a, marker, markerLength) == 0) {
                 lastHadMarker = true;  // the marker alone: no field
                 continue;
             }
             // Remove every occurrence of the marker, left to right, without overlaps.
             hasMarker = false;
-            if (std::memchr(a, marker[0], fieldLength)) {
+            if (containsByte(a, fieldLength, marker[0])) {
                 std::size_t r = 0, k = 0;
                 while (r < fieldLength) {
                     if (a[r] == marker[0] && fieldLength - r >= markerLength
@@ -624,7 +697,7 @@ void ReadCef::appendLineFields(char* line, std::size_t length, int& splitFields,
             }
         }
         lastHadMarker = hasMarker;
-        currentData.push_back(Field{std::uint32_t(a - line), std::uint32_t(fieldLength)});
+        out.push_back(Field{std::uint32_t(a - line), std::uint32_t(fieldLength)});
     }
 }
 
@@ -661,11 +734,12 @@ bool isEndOfData(const char* line, std::size_t length)
 }
 } // namespace
 
-int ReadCef::readRecordBody()
+int ReadCef::readRecordBody(bool deferFields)
 {
     currentData.clear();
     recordLength = 0;
     recordBase = nullptr;
+    deferredLength = 0;
     char* line = nullptr;
     std::size_t length = 0;
     if (nextLine(line, length) != LineResult::Line)
@@ -674,13 +748,18 @@ int ReadCef::readRecordBody()
         return -100;
     if (isEndOfData(line, length))
         return -100;  // the data section's closing line, not a record
+    if (deferFields && lineEndsRecord(line, length)) {
+        recordBase = line;
+        deferredLength = length;
+        return 100;
+    }
 
     bool lastHadMarker = false;
     bool spilled = false;
     int splitFields = 0;
     for (;;) {
         const std::size_t firstField = currentData.size();
-        appendLineFields(line, length, splitFields, lastHadMarker);
+        appendLineFields(line, length, splitFields, lastHadMarker, currentData);
         const bool complete = splitFields > 0 && lastHadMarker;
         if (complete && !spilled) {
             recordBase = line;  // one-line record: the fields stay in the read buffer
@@ -706,7 +785,14 @@ int ReadCef::readRecordBody()
 template <typename T, typename Convert>
 int ReadCef::numericValues(int index, T* ptr, Convert convert) const
 {
-    if (!validIndex(index) || currentData.empty())
+    return numericValuesOf(recordBase, currentData.data(), currentData.size(), index, ptr, convert);
+}
+
+template <typename T, typename Convert>
+int ReadCef::numericValuesOf(const char* base, const Field* fields, std::size_t count, int index,
+                             T* ptr, Convert convert) const
+{
+    if (!validIndex(index) || count == 0)
         return -100;
     const VariableInfo& v = vars[std::size_t(index)];
     if (v.dataInHeader) {
@@ -722,13 +808,58 @@ int ReadCef::numericValues(int index, T* ptr, Convert convert) const
         }
         return 100;
     }
-    if (v.positionOffset + v.elementCount > qint64(currentData.size()))
+    if (v.positionOffset + v.elementCount > qint64(count))
         return -100;
-    const char* bytes = recordBase;
-    const Field* field = currentData.data() + v.positionOffset;
+    const Field* field = fields + v.positionOffset;
     for (qint64 k = 0; k < v.elementCount; ++k)
-        ptr[k] = convert(bytes + field[k].begin, field[k].length);
+        ptr[k] = convert(base + field[k].begin, field[k].length);
     return 100;
+}
+
+bool ReadCef::copyRecord(Record& out) const
+{
+    out.fieldsPending = deferredLength > 0;
+    if (out.fieldsPending) {
+        out.fields.clear();
+        out.bytes.assign(recordBase, recordBase + deferredLength);
+        return true;
+    }
+    out.fields.assign(currentData.begin(), currentData.end());
+    if (currentData.empty()) {
+        out.bytes.clear();
+        return false;
+    }
+    // Fields lie in order in one buffer: the last one ends the bytes they need.
+    const Field& last = currentData.back();
+    out.bytes.assign(recordBase, recordBase + last.begin + last.length);
+    return true;
+}
+
+namespace {
+float fieldToFloat(const char* s, std::size_t n)
+{
+    return toFloatLikeToolkit(fieldToDouble(s, n));
+}
+} // namespace
+
+// The conversions as function objects, so that each loop over a record's fields inlines them.
+constexpr auto kToInt = [](const char* s, std::size_t n) { return fieldToInt(s, n); };
+constexpr auto kToFloat = [](const char* s, std::size_t n) { return fieldToFloat(s, n); };
+constexpr auto kToDouble = [](const char* s, std::size_t n) { return fieldToDouble(s, n); };
+
+int ReadCef::getDataValue(const Record& r, int index, int* ptr) const
+{
+    return numericValuesOf(r.bytes.data(), r.fields.data(), r.fields.size(), index, ptr, kToInt);
+}
+
+int ReadCef::getDataValue(const Record& r, int index, float* ptr) const
+{
+    return numericValuesOf(r.bytes.data(), r.fields.data(), r.fields.size(), index, ptr, kToFloat);
+}
+
+int ReadCef::getDataValue(const Record& r, int index, double* ptr) const
+{
+    return numericValuesOf(r.bytes.data(), r.fields.data(), r.fields.size(), index, ptr, kToDouble);
 }
 
 int ReadCef::getDataValue(int index, short* ptr) const
@@ -740,19 +871,17 @@ int ReadCef::getDataValue(int index, short* ptr) const
 
 int ReadCef::getDataValue(int index, int* ptr) const
 {
-    return numericValues(index, ptr, fieldToInt);
+    return numericValues(index, ptr, kToInt);
 }
 
 int ReadCef::getDataValue(int index, float* ptr) const
 {
-    return numericValues(index, ptr, [](const char* s, std::size_t n) {
-        return toFloatLikeToolkit(fieldToDouble(s, n));
-    });
+    return numericValues(index, ptr, kToFloat);
 }
 
 int ReadCef::getDataValue(int index, double* ptr) const
 {
-    return numericValues(index, ptr, fieldToDouble);
+    return numericValues(index, ptr, kToDouble);
 }
 
 int ReadCef::getDataValue(int index, QString* ptr) const

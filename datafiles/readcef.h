@@ -60,6 +60,29 @@ public:
     int getDataValue(int index, QString* ptr) const;
     int getDataValueDelta(int index, int which, float* ptr) const;
 
+    struct Field {
+        std::uint32_t begin;
+        std::uint32_t length;
+    };
+    // A copy of the current record's field texts. Its values are read through the reader's
+    // const overloads below, which touch only the header: they may run on other threads while
+    // the reader moves on to later records.
+    struct Record {
+        std::vector<char> bytes;
+        std::vector<Field> fields;
+        bool fieldsPending = false;  // a line whose fields findFields has still to find
+    };
+    // Reads the next record as readRecord(true) does, except that the fields of a record on one
+    // line are not found yet: its copy holds the line and findFields finds them (on any thread).
+    int readRecordDeferred();
+    // False when no record is current.
+    bool copyRecord(Record& out) const;
+    void findFields(Record& record) const;
+    int getDataValue(const Record& record, int index, QString* ptr) const;
+    int getDataValue(const Record& record, int index, int* ptr) const;
+    int getDataValue(const Record& record, int index, float* ptr) const;
+    int getDataValue(const Record& record, int index, double* ptr) const;
+
     // Longest line the reader accepts; a longer one is a read failure.
     static constexpr std::size_t kMaxLineBytes = std::size_t(64) << 20;
     // Most bytes one record (over all its lines) may hold.
@@ -80,10 +103,6 @@ private:
         qint64 positionOffset = 0;
         qint64 elementCount = 0;
     };
-    struct Field {
-        std::uint32_t begin;
-        std::uint32_t length;
-    };
     enum class LineResult { Line, End, Error };
     int opened();
 
@@ -92,11 +111,16 @@ private:
                         std::size_t& length);
     void headerLine(const QString& line);
     void determinePositionOffsets();
-    void appendLineFields(char* line, std::size_t length, int& splitFields, bool& lastHadMarker);
+    void appendLineFields(char* line, std::size_t length, int& splitFields, bool& lastHadMarker,
+                          std::vector<Field>& out) const;
+    bool lineEndsRecord(const char* line, std::size_t length) const;
     bool spillFields(const char* line, std::size_t firstField);
-    int readRecordBody();
+    int readRecordBody(bool deferFields);
     template <typename T, typename Convert>
     int numericValues(int index, T* ptr, Convert convert) const;
+    template <typename T, typename Convert>
+    int numericValuesOf(const char* base, const Field* fields, std::size_t count, int index, T* ptr,
+                        Convert convert) const;
     bool validIndex(int index) const { return index >= 0 && index < iVariables; }
 
     QFile file;
@@ -131,4 +155,5 @@ private:
     std::vector<char> recordBytes;
     std::size_t recordLength = 0;
     std::vector<Field> currentData;
+    std::size_t deferredLength = 0;  // a record read by readRecordDeferred: its line's length
 };

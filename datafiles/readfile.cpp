@@ -45,6 +45,7 @@ int ReadFile::openNative(const QByteArray& path)
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fileCef.reset();
     fileCdf.reset();
+    layout.reset();
     thisFileType = type;
     if (type == kCefReader) {
         fileCef = std::make_unique<ReadCef>();
@@ -52,6 +53,83 @@ int ReadFile::openNative(const QByteArray& path)
     }
     fileCdf = std::make_unique<ReadCdf>();
     return fileCdf->openFd(fd);
+}
+
+int RecordCopy::getVariableDimension(int index) const
+{
+    if (!layout_ || index < 0 || std::size_t(index) >= layout_->dims.size())
+        return 0;
+    return layout_->dims[std::size_t(index)];
+}
+
+int RecordCopy::getVariableSize(int index, int inIndex) const
+{
+    if (!layout_ || index < 0 || std::size_t(index) >= layout_->sizes.size())
+        return -1;
+    const std::vector<int>& s = layout_->sizes[std::size_t(index)];
+    return inIndex >= 0 && std::size_t(inIndex) < s.size() ? s[std::size_t(inIndex)] : -1;
+}
+
+template <class T>
+int RecordCopy::values(int index, T* ptr) const
+{
+    if (cef_)
+        return cef_->getDataValue(cefRecord_, index, ptr);
+    if (cdf_)
+        return cdf_->getDataValue(cdfRecord_, index, ptr);
+    return -100;
+}
+
+int RecordCopy::getDataValue(int index, int* ptr) const { return values(index, ptr); }
+int RecordCopy::getDataValue(int index, float* ptr) const { return values(index, ptr); }
+int RecordCopy::getDataValue(int index, double* ptr) const { return values(index, ptr); }
+
+int RecordCopy::getDataEpoch(int index, QString* ptr) const
+{
+    return cef_ ? cef_->getDataValue(cefRecord_, index, ptr) : -100;
+}
+
+void RecordCopy::findFields()
+{
+    if (cef_)
+        cef_->findFields(cefRecord_);
+}
+
+int ReadFile::readRecordDeferred()
+{
+    if (thisFileType == kCefReader && fileCef)
+        return fileCef->readRecordDeferred();
+    return readRecord(true);
+}
+
+bool ReadFile::copyRecord(const std::vector<int>& variables, RecordCopy& out)
+{
+    if (!layout) {
+        // Dimensions and sizes as the reader answers them.
+        auto made = std::make_shared<RecordLayout>();
+        made->numVariables = getNumVariables();
+        for (int i = 0; i < made->numVariables; ++i) {
+            const int dims = getVariableDimension(i);
+            std::vector<int> sizes;
+            for (int d = 0; d < dims; ++d)
+                sizes.push_back(getVariableSize(i, d));
+            made->dims.push_back(dims);
+            made->sizes.push_back(std::move(sizes));
+        }
+        layout = std::move(made);
+    }
+    out.layout_ = layout;
+    out.cef_ = nullptr;
+    out.cdf_ = nullptr;
+    if (thisFileType == kCefReader && fileCef) {
+        out.cef_ = fileCef.get();
+        return fileCef->copyRecord(out.cefRecord_);
+    }
+    if (thisFileType == kCdfReader && fileCdf) {
+        out.cdf_ = fileCdf.get();
+        return fileCdf->copyRecord(variables, out.cdfRecord_);
+    }
+    return false;
 }
 
 bool ReadFile::endedInsideRecord() const
@@ -130,4 +208,5 @@ void ReadFile::close()
         fileCdf->close();
     fileCef.reset();
     fileCdf.reset();
+    layout.reset();
 }

@@ -26,8 +26,7 @@ void allocateSensor(bool used, int numEnAct, int numA, std::vector<float>& store
         eLow.assign(sz, 0.0f);
         eHigh.assign(sz, 0.0f);
     }
-    if (numA >= 0 && numA <= kMaxAzimuthBins)
-        potential.assign(static_cast<std::size_t>(numA), 0.0f);
+    potential.assign(static_cast<std::size_t>(OrlixData::potentialEntries(used, numA)), 0.0f);
 }
 
 int distTypeFromOrigin(int origin)
@@ -194,6 +193,28 @@ bool OrlixData::sensorFits(int sensor) const
         && e.size() == static_cast<std::size_t>(size)
         && eLow.size() == e.size() && eHigh.size() == e.size() && levels.size() == e.size()
         && pot.size() == static_cast<std::size_t>(d.numA);
+}
+
+int OrlixData::potentialEntries(bool used, int numA)
+{
+    return used && numA >= 0 && numA <= kMaxAzimuthBins ? numA : 0;
+}
+
+bool OrlixData::wouldFit(bool in_usingTIRU, bool in_usingKOVA, int numEnActTIRU, int numEnActKOVA,
+                         int inA_TIRU, int inP_TIRU, int inE_TIRU, int inA_KOVA, int inP_KOVA,
+                         int inE_KOVA)
+{
+    // sensorFits on the arrays allocateSensor makes: the energy tables hold numEnAct entries
+    // only up to kDataStoreSize, the potentials numA entries only up to kMaxAzimuthBins.
+    const auto fits = [](int numA, int numP, int numE, int size) {
+        if (numA < 0 || numA > kMaxAzimuthBins || numP < 0 || numP > kMaxPolarBins)
+            return false;
+        if (size < 0 || numE < 0 || numE > size || size > kDataStoreSize)
+            return false;
+        return static_cast<long long>(numA) * numP * size <= kDataStoreSize;
+    };
+    return (!in_usingTIRU || fits(inA_TIRU, inP_TIRU, inE_TIRU, numEnActTIRU))
+        && (!in_usingKOVA || fits(inA_KOVA, inP_KOVA, inE_KOVA, numEnActKOVA));
 }
 
 bool OrlixData::fitsCapacity() const

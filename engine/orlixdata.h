@@ -62,6 +62,12 @@ public:
     // within the energy tables, no negative dimension) and has its arrays, each of its energy
     // tables still holding actualArraySize entries and its potentials numA.
     bool fitsCapacity() const;
+    // What fitsCapacity() answers for a record constructed with these arguments, without
+    // making one (the arrays it would have follow from them).
+    static bool wouldFit(bool in_usingTIRU, bool in_usingKOVA, int numEnActTIRU, int numEnActKOVA, int inA_TIRU,
+                         int inP_TIRU, int inE_TIRU, int inA_KOVA, int inP_KOVA, int inE_KOVA);
+    // Entries of a sensor's potential array as the constructor makes it.
+    static int potentialEntries(bool used, int numA);
 
     // ---- integration (raw sums in SI) -----------------------------------------------------
     // 100 or -100. usePotentialCorrection 1 corrects energies with the per-azimuth potentials;

@@ -48,10 +48,19 @@ public:
     // What the last run that opened its output could not take from its inputs.
     const RunGaps& gaps() const { return gaps_; }
 
+    // Threads a run uses: 1 runs everything on the calling thread; with n > 1 each instrument
+    // file is read ahead on a thread of its own and workers (n, or n - 1 from four on) convert
+    // its records and compute the spins. 0 (the default) follows the cores the process may run
+    // on (its CPU affinity). The moments file is the same for every count.
+    void setThreadCount(int threads);
+    int threadCount() const;
+
 signals:
-    // Percentage of the input time span reached by the current instrument record.
+    // Percentage of the input time span reached by the current instrument record; emitted by
+    // the thread that calls run_calc, in the order of the spins.
     void progress(int);
 
 private:
     RunGaps gaps_;
+    int threads_ = 0;
 };

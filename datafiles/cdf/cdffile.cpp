@@ -4,9 +4,14 @@
 
 #include <zlib.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -256,69 +261,119 @@ bool File::fail(std::string* error, const char* why)
     return false;
 }
 
+BlockCache::BlockCache(int fd, uint64_t size) : fd_(fd), size_(size) {}
+
+BlockCache::~BlockCache()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+const uint8_t* BlockCache::view(uint64_t pos, size_t n) const
+{
+    if (pos > size_ || n > size_ - pos)
+        return nullptr;
+    ++clock_;
+    for (Block& b : blocks_) {
+        if (pos >= b.start && pos - b.start <= b.bytes.size() && n <= b.bytes.size() - (pos - b.start)) {
+            b.used = clock_;
+            return b.bytes.data() + (pos - b.start);
+        }
+    }
+    // A new block from `pos` on (a longer one for a longer request) replaces the least recently
+    // used one.
+    Block* slot = nullptr;
+    if (blocks_.size() < static_cast<size_t>(kBlocks)) {
+        slot = &blocks_.emplace_back();
+    } else {
+        slot = &*std::min_element(blocks_.begin(), blocks_.end(),
+                                  [](const Block& x, const Block& y) { return x.used < y.used; });
+    }
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(std::max(n, kBlockBytes), size_ - pos));
+    slot->start = pos;
+    slot->used = clock_;
+    slot->bytes.resize(want);
+    if (want < slot->bytes.capacity() / 4 || slot->bytes.capacity() > 4 * kBlockBytes)
+        slot->bytes.shrink_to_fit();
+    size_t have = 0;
+    while (have < want) {
+        const ssize_t got = ::pread(fd_, slot->bytes.data() + have, want - have, static_cast<off_t>(pos + have));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;  // an error, or the file is shorter now than when it was opened
+        have += static_cast<size_t>(got);
+    }
+    slot->bytes.resize(have);
+    return n <= have ? slot->bytes.data() : nullptr;
+}
+
 void File::close()
 {
     zVars_.clear();
     rVars_.clear();
     attrs_.clear();
+    entryBytes_.clear();
+    source_.reset();
     owned_.clear();
     owned_.shrink_to_fit();
     scratch_.clear();
-    data_ = nullptr;
-    size_ = 0;
     zMaxRec_ = rMaxRec_ = -1;
 }
 
 bool File::open(const QString& path, std::string* error)
 {
     close();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return fail(error, "cannot open the file");
-    return readWhole(file, error);
+    return openFd(fd, error);
 }
 
 bool File::openFd(int fd, std::string* error)
 {
     close();
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0)
+            ::close(fd);
         return fail(error, "cannot open the file");
-    return readWhole(file, error);
+    }
+    source_ = std::make_unique<BlockCache>(fd, static_cast<uint64_t>(std::max<off_t>(st.st_size, 0)));
+    if (source_->size() < 8)
+        return fail(error, "not a CDF file");
+    return parse(error);
 }
 
-// The content is read whole into memory in large blocks rather than mapped: a file that
-// shrinks while it is read would otherwise end the process on its next access.
-bool File::readWhole(QFile& file, std::string* error)
+void File::holdInMemory(std::vector<uint8_t> bytes)
 {
-    const qint64 expected = file.size();
-    if (expected < 8)
-        return fail(error, "not a CDF file");
-    owned_.resize(static_cast<size_t>(expected));
-    size_t have = 0;
-    while (have < owned_.size()) {
-        const qint64 n = file.read(reinterpret_cast<char*>(owned_.data() + have),
-                                   static_cast<qint64>(owned_.size() - have));
-        if (n < 0)
+    owned_ = std::move(bytes);
+    source_ = std::make_unique<MemoryBytes>(owned_.data(), owned_.size());
+}
+
+// A whole-file compressed file is inflated in memory: its content is read whole first.
+bool File::readWhole(std::string* error)
+{
+    const uint64_t size = source_->size();
+    if (size > kMaxInflated)
+        return fail(error, "implausible compressed file size");
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    for (uint64_t at = 0; at < size;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(BlockCache::kBlockBytes, size - at));
+        const uint8_t* p = source_->view(at, n);
+        if (!p)
             return fail(error, "cannot read the file");
-        if (n == 0)
-            break;   // shorter than its size said: the rest is not there
-        have += static_cast<size_t>(n);
+        std::memcpy(bytes.data() + at, p, n);
+        at += n;
     }
-    owned_.resize(have);
-    if (have < 8)
-        return fail(error, "not a CDF file");
-    data_ = owned_.data();
-    size_ = have;
-    return parse(error);
+    holdInMemory(std::move(bytes));
+    return true;
 }
 
 bool File::openBytes(const uint8_t* data, size_t size, std::string* error)
 {
     close();
-    owned_.assign(data, data + size);
-    data_ = owned_.data();
-    size_ = size;
+    holdInMemory(std::vector<uint8_t>(data, data + size));
     if (size < 8)
         return fail(error, "not a CDF file");
     return parse(error);
@@ -326,7 +381,7 @@ bool File::openBytes(const uint8_t* data, size_t size, std::string* error)
 
 bool File::inflateWholeFile(std::string* error)
 {
-    ByteReader r(data_, size_, layout_);
+    ByteReader r(*source_, layout_);
     CCR ccr;
     if (!load(r, 8, ccr))
         return fail(error, "bad compressed-file record");
@@ -338,7 +393,9 @@ bool File::inflateWholeFile(std::string* error)
     if (uSize > kMaxInflated || uSize > inSize * kMaxRatio + 1024)
         return fail(error, "implausible uncompressed size");
     std::vector<uint8_t> body;
-    const uint8_t* in = data_ + ccr.dataOffset;
+    const uint8_t* in = source_->view(static_cast<uint64_t>(ccr.dataOffset), static_cast<size_t>(inSize));
+    if (!in)
+        return fail(error, "compressed data do not inflate");
     bool ok = false;
     if (cpr.cType == 5)
         ok = inflateGzip(in, static_cast<size_t>(inSize), uSize, body);
@@ -349,21 +406,22 @@ bool File::inflateWholeFile(std::string* error)
     if (!ok)
         return fail(error, "compressed data do not inflate");
     std::vector<uint8_t> whole(body.size() + 8);
-    std::memcpy(whole.data(), data_, 4);
+    std::memcpy(whole.data(), owned_.data(), 4);
     const uint8_t plain[4] = {0x00, 0x00, 0xFF, 0xFF};
     std::memcpy(whole.data() + 4, plain, 4);
     std::memcpy(whole.data() + 8, body.data(), body.size());
     body.clear();
-    owned_.swap(whole);
-    data_ = owned_.data();
-    size_ = owned_.size();
+    holdInMemory(std::move(whole));
     return true;
 }
 
 bool File::parse(std::string* error)
 {
-    const uint32_t magic1 = be32(data_);
-    const uint32_t magic2 = be32(data_ + 4);
+    const uint8_t* magic = source_->view(0, 8);
+    if (!magic)
+        return fail(error, "not a CDF file");
+    const uint32_t magic1 = be32(magic);
+    const uint32_t magic2 = be32(magic + 4);
     if (magic1 == kMagicV3)
         layout_ = Layout{true, 256, false};
     else if (magic1 == kMagicV26 || magic1 == kMagicOld)
@@ -371,13 +429,15 @@ bool File::parse(std::string* error)
     else
         return fail(error, "not a CDF file");
     if (magic2 == kMagicCompressed) {
+        if (owned_.empty() && !readWhole(error))
+            return false;
         if (!inflateWholeFile(error))
             return false;
     } else if (magic2 != kMagicPlain) {
         return fail(error, "not a CDF file");
     }
 
-    ByteReader r0(data_, size_, layout_);
+    ByteReader r0(*source_, layout_);
     CDR cdr;
     if (!load(r0, 8, cdr))
         return fail(error, "bad CDF descriptor record");
@@ -391,7 +451,7 @@ bool File::parse(std::string* error)
     swap_ = bigEndian_ != (std::endian::native == std::endian::big);
     rowMajor_ = (cdr.flags & 1) != 0;
 
-    ByteReader r(data_, size_, layout_);
+    ByteReader r(*source_, layout_);
     GDR gdr;
     if (!load(r, cdr.gdrOffset, gdr))
         return fail(error, "bad global descriptor record");
@@ -399,7 +459,7 @@ bool File::parse(std::string* error)
         if (d <= 0)
             return fail(error, "bad dimension size");
     // Every descriptor takes more than 16 bytes: counts beyond that cannot be real.
-    const int64_t maxRecords = static_cast<int64_t>(size_ / 16);
+    const int64_t maxRecords = static_cast<int64_t>(source_->size() / 16);
     if (gdr.nrVars < 0 || gdr.nzVars < 0 || gdr.numAttr < 0 || gdr.nrVars > maxRecords
         || gdr.nzVars > maxRecords || gdr.numAttr > maxRecords)
         return fail(error, "implausible counts");
@@ -537,7 +597,7 @@ bool File::loadAttributes(ByteReader& r, const GDR& gdr, std::string* error)
             auto& entries = c == 0 ? a.gEntries : a.zEntries;
             int64_t e = chains[c].first;
             const int32_t n = chains[c].second;
-            if (n < 0 || n > static_cast<int64_t>(size_ / 16))
+            if (n < 0 || n > static_cast<int64_t>(source_->size() / 16))
                 return fail(error, "implausible entry count");
             for (int32_t j = 0; j < n && e != 0; ++j) {
                 if (!seen.insert(e).second)
@@ -545,8 +605,13 @@ bool File::loadAttributes(ByteReader& r, const GDR& gdr, std::string* error)
                 AEDR aedr;
                 if (!load(r, e, aedr))
                     return fail(error, "bad attribute entry record");
-                entries[aedr.num] = Entry{aedr.dataType, aedr.numElems, data_ + aedr.valueOffset,
-                                          static_cast<size_t>(aedr.valueSize)};
+                // The values are kept: the file itself is not held in memory.
+                const auto size = static_cast<size_t>(aedr.valueSize);
+                const uint8_t* p = source_->view(static_cast<uint64_t>(aedr.valueOffset), size);
+                if (!p)
+                    return fail(error, "bad attribute entry record");
+                const std::vector<uint8_t>& kept = entryBytes_.emplace_back(p, p + size);
+                entries[aedr.num] = Entry{aedr.dataType, aedr.numElems, kept.data(), size};
                 e = aedr.aedrNext;
             }
         }
@@ -592,14 +657,16 @@ const uint8_t* File::locate(const Variable& v, int64_t record) const
     const size_t recBytes = v.storedValues * v.valueBytes;
     const auto index = static_cast<size_t>(record - c.first);
     if (!c.compressed)
-        return data_ + c.dataOffset + index * recBytes;
+        return source_->view(static_cast<uint64_t>(c.dataOffset) + index * recBytes, recBytes);
     if (v.cacheFirst != c.first || v.cacheLast != c.last) {
         v.cacheFirst = v.cacheLast = -1;
         const uint64_t expected = (uint64_t(c.last) - uint64_t(c.first) + 1) * recBytes;
         if (expected > kMaxInflated || expected > uint64_t(c.dataSize) * kMaxRatio + 1024)
             return nullptr;
-        const uint8_t* in = data_ + c.dataOffset;
         const auto inSize = static_cast<size_t>(c.dataSize);
+        const uint8_t* in = source_->view(static_cast<uint64_t>(c.dataOffset), inSize);
+        if (!in)
+            return nullptr;
         bool ok = false;
         if (v.compression == 5)
             ok = inflateGzip(in, inSize, expected, v.cache);
@@ -621,14 +688,33 @@ bool File::readValues(const Variable& v, int64_t record, T* out) const
     const uint8_t* src = locate(v, record);
     if (!src)
         return false;
+    return convertStored(v, src, out, scratch_);
+}
+
+template <class T>
+bool File::convertStored(const Variable& v, const uint8_t* src, T* out, std::vector<uint8_t>& scratch) const
+{
+    if (isCharType(v.dataType))
+        return false;
     const size_t perValue = static_cast<size_t>(v.numElems);
     if (!v.needsGather)
         return convertValues(src, v.dataType, v.storedValues * perValue, swap_, out);
-    scratch_.resize(v.storedValues * perValue * sizeof(T));
-    T* tmp = reinterpret_cast<T*>(scratch_.data());
+    scratch.resize(v.storedValues * perValue * sizeof(T));
+    T* tmp = reinterpret_cast<T*>(scratch.data());
     if (!convertValues(src, v.dataType, v.storedValues * perValue, swap_, tmp))
         return false;
-    gather(v, rowMajor_, scratch_.data(), reinterpret_cast<uint8_t*>(out), perValue * sizeof(T));
+    gather(v, rowMajor_, scratch.data(), reinterpret_cast<uint8_t*>(out), perValue * sizeof(T));
+    return true;
+}
+
+bool File::storedRecord(const Variable& v, int64_t record, std::vector<uint8_t>& out) const
+{
+    const uint8_t* src = isCharType(v.dataType) ? nullptr : locate(v, record);
+    if (!src) {
+        out.clear();
+        return false;
+    }
+    out.assign(src, src + v.storedValues * v.valueBytes);
     return true;
 }
 
@@ -637,6 +723,9 @@ template bool File::readValues<int32_t>(const Variable&, int64_t, int32_t*) cons
 template bool File::readValues<int64_t>(const Variable&, int64_t, int64_t*) const;
 template bool File::readValues<float>(const Variable&, int64_t, float*) const;
 template bool File::readValues<double>(const Variable&, int64_t, double*) const;
+template bool File::convertStored<int32_t>(const Variable&, const uint8_t*, int32_t*, std::vector<uint8_t>&) const;
+template bool File::convertStored<float>(const Variable&, const uint8_t*, float*, std::vector<uint8_t>&) const;
+template bool File::convertStored<double>(const Variable&, const uint8_t*, double*, std::vector<uint8_t>&) const;
 
 bool File::readChars(const Variable& v, int64_t record, std::string& out) const
 {

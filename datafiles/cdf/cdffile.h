@@ -1,7 +1,10 @@
 #pragma once
 // Reader of one CDF file (versions 2.x and 3.x, either byte order, row or column majority,
 // uncompressed, whole-file compressed or per-variable compressed with GZIP or RLE).
-// The file is read whole into memory; compressed content is inflated into memory under a size cap.
+// A file on disk is read as needed with pread, through a cache of a few blocks, so memory does
+// not grow with the file and a file that shrinks while it is read gives failed reads, never a
+// crash. A whole-file compressed file is inflated into memory under a size cap, as are the
+// compressed blocks of a variable.
 // Values come back in row-major order (last dimension varying fastest) whatever the
 // file's majority, with non-varying dimensions expanded to their full size.
 #include "cdfrecords.h"
@@ -9,6 +12,8 @@
 #include <QFile>
 #include <QString>
 
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -66,6 +71,47 @@ struct Variable {
 
 enum class EntryKind { Global = 1, rVariable = 2, zVariable = 3 };
 
+// A file read with pread through a few cached blocks (least recently used is replaced).
+class BlockCache : public ByteSource {
+public:
+    // Takes over `fd` and closes it; `size` is the file's size at opening.
+    BlockCache(int fd, uint64_t size);
+    ~BlockCache() override;
+    BlockCache(const BlockCache&) = delete;
+    BlockCache& operator=(const BlockCache&) = delete;
+    uint64_t size() const override { return size_; }
+    const uint8_t* view(uint64_t pos, size_t n) const override;
+
+    static constexpr size_t kBlockBytes = size_t(1) << 20;
+    static constexpr int kBlocks = 4;
+
+private:
+    struct Block {
+        uint64_t start = 0;
+        std::vector<uint8_t> bytes;  // as many as could be read
+        uint64_t used = 0;           // last use, for replacement
+    };
+    int fd_;
+    uint64_t size_;
+    mutable std::vector<Block> blocks_;
+    mutable uint64_t clock_ = 0;
+};
+
+// Bytes held in memory.
+class MemoryBytes : public ByteSource {
+public:
+    MemoryBytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    uint64_t size() const override { return size_; }
+    const uint8_t* view(uint64_t pos, size_t n) const override
+    {
+        return pos <= size_ && n <= size_ - pos ? data_ + pos : nullptr;
+    }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+};
+
 class File {
 public:
     File() = default;
@@ -79,7 +125,7 @@ public:
     bool openFd(int fd, std::string* error = nullptr);
     bool openBytes(const uint8_t* data, size_t size, std::string* error = nullptr);
     void close();
-    bool isOpen() const { return data_ != nullptr; }
+    bool isOpen() const { return source_ != nullptr; }
 
     int version() const { return version_; }
     int release() const { return release_; }
@@ -105,6 +151,13 @@ public:
     // or data that cannot be read.
     template <class T>
     bool readValues(const Variable& v, int64_t record, T* out) const;
+    // The stored bytes of one record (storedValues values as the file holds them), copied into
+    // `out`; false as readValues for a record that is not stored.
+    bool storedRecord(const Variable& v, int64_t record, std::vector<uint8_t>& out) const;
+    // Values converted as readValues does, from stored bytes taken by storedRecord. Uses only
+    // `scratch` and the file's layout, so copies may be converted on other threads.
+    template <class T>
+    bool convertStored(const Variable& v, const uint8_t* stored, T* out, std::vector<uint8_t>& scratch) const;
     // Characters of one record of a character variable (values * numElems bytes), row-major.
     bool readChars(const Variable& v, int64_t record, std::string& out) const;
     // Raw values of one record in host byte order, row-major (values * valueBytes bytes).
@@ -124,11 +177,12 @@ private:
     // Pointer to the stored bytes of one record (storedValues values), nullptr when absent.
     const uint8_t* locate(const Variable& v, int64_t record) const;
     bool fail(std::string* error, const char* why);
-    bool readWhole(QFile& file, std::string* error);
+    bool readWhole(std::string* error);
+    void holdInMemory(std::vector<uint8_t> bytes);
 
-    const uint8_t* data_ = nullptr;
-    size_t size_ = 0;
-    std::vector<uint8_t> owned_;   // inflated or copied content
+    std::unique_ptr<ByteSource> source_;
+    std::vector<uint8_t> owned_;   // inflated or copied content, when held in memory
+    std::deque<std::vector<uint8_t>> entryBytes_;  // values of the attribute entries
 
     int version_ = 0, release_ = 0;
     int32_t encoding_ = 0;

@@ -34,11 +34,18 @@ bool ByteReader::skip(size_t n)
     return true;
 }
 
+const uint8_t* ByteReader::bytes(size_t n) const
+{
+    if (size_ - pos_ < n)
+        return nullptr;
+    return source_ ? source_->view(pos_, n) : data_ + pos_;
+}
+
 bool ByteReader::i32(int32_t& v)
 {
-    if (size_ - pos_ < 4)
+    const uint8_t* p = bytes(4);
+    if (!p)
         return false;
-    const uint8_t* p = data_ + pos_;
     const uint32_t u = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
     v = static_cast<int32_t>(u);
     pos_ += 4;
@@ -47,9 +54,9 @@ bool ByteReader::i32(int32_t& v)
 
 bool ByteReader::i64(int64_t& v)
 {
-    if (size_ - pos_ < 8)
+    const uint8_t* p = bytes(8);
+    if (!p)
         return false;
-    const uint8_t* p = data_ + pos_;
     uint64_t u = 0;
     for (int i = 0; i < 8; ++i)
         u = (u << 8) | p[i];
@@ -72,9 +79,10 @@ bool ByteReader::offset(int64_t& v)
 bool ByteReader::name(std::string& v)
 {
     const size_t n = static_cast<size_t>(layout_.nameLength);
-    if (size_ - pos_ < n)
+    const uint8_t* b = bytes(n);
+    if (!b)
         return false;
-    const char* p = reinterpret_cast<const char*>(data_ + pos_);
+    const char* p = reinterpret_cast<const char*>(b);
     v.assign(p, strnlen(p, n));
     pos_ += n;
     return true;

@@ -36,11 +36,24 @@ struct Layout {
     bool vdrPad128 = false;    // versions up to 2.4 carry 128 reserved bytes in each VDR
 };
 
-// Bounds-checked big-endian cursor over a byte buffer; every record is read through it.
+// Bytes of a file held elsewhere (on disk, read as needed).
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    virtual uint64_t size() const = 0;
+    // `n` bytes at `pos`, valid until the next call; nullptr when they cannot all be read (the
+    // file ended early or shrank).
+    virtual const uint8_t* view(uint64_t pos, size_t n) const = 0;
+};
+
+// Bounds-checked big-endian cursor over a byte buffer or a byte source; every record is read
+// through it.
 class ByteReader {
 public:
     ByteReader(const uint8_t* data, size_t size, Layout layout)
         : data_(data), size_(size), layout_(layout) {}
+    ByteReader(const ByteSource& source, Layout layout)
+        : source_(&source), size_(static_cast<size_t>(source.size())), layout_(layout) {}
     bool seek(int64_t pos);
     bool i32(int32_t& v);
     bool i64(int64_t& v);
@@ -52,7 +65,11 @@ public:
     const Layout& layout() const { return layout_; }
 
 private:
-    const uint8_t* data_;
+    // `n` bytes at the cursor (checked against the size), nullptr when they cannot be read.
+    const uint8_t* bytes(size_t n) const;
+
+    const uint8_t* data_ = nullptr;
+    const ByteSource* source_ = nullptr;
     size_t size_;
     size_t pos_ = 0;
     Layout layout_;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <thread>
 #include <vector>
 
 #include "generator.h"
@@ -59,13 +60,20 @@ struct RunResult {
     int status = 0;
     int records = -999;
     std::vector<int> progress;
+    bool progressOnCaller = true;  // every progress signal came from the thread that ran the driver
     RunGaps gaps;
 };
 
-inline RunResult run(const Inputs& in, const RunSettings& s, const QString& out) {
+// `threads` as VodozIrizora::setThreadCount takes it (0: the cores the process may use).
+inline RunResult run(const Inputs& in, const RunSettings& s, const QString& out, int threads = 0) {
     VodozIrizora driver;
+    driver.setThreadCount(threads);
     RunResult r;
-    QObject::connect(&driver, &VodozIrizora::progress, [&r](int p) { r.progress.push_back(p); });
+    const auto caller = std::this_thread::get_id();
+    QObject::connect(&driver, &VodozIrizora::progress, [&r, caller](int p) {
+        r.progress.push_back(p);
+        r.progressOnCaller = r.progressOnCaller && std::this_thread::get_id() == caller;
+    });
     const QByteArray o1 = QFile::encodeName(in.orlix1), o2 = QFile::encodeName(in.orlix2),
                      p = QFile::encodeName(in.potential), a = QFile::encodeName(in.aux),
                      b = QFile::encodeName(in.field), f = QFile::encodeName(out);

@@ -7,7 +7,10 @@
 
 #include <QProcess>
 
+#include <QFileInfo>
+
 #include <functional>
+#include <unistd.h>
 
 #include "driver_fixture.h"
 
@@ -86,6 +89,14 @@ void twoSensorsWithIrregularities(vzgen::Config& c) {
     c.scPotential = 6.0;
 }
 
+// Instrument files of about 5 MB: larger than the reader's block cache, so records are read
+// across block ends and blocks are replaced.
+void twoSensorsLongerThanTheCache(vzgen::Config& c) {
+    twoSensorsWithIrregularities(c);
+    c.spins = 200;
+    c.samplingOrder = 1;
+}
+
 void pitchOnly(vzgen::Config& c) {
     c.writeTiru = c.writeKova = false;
     c.writePitch = true;
@@ -105,6 +116,8 @@ const Case kCases[] = {
     {"TIRU alone, spacecraft frame", tiruOnly, true, true, Files::AllCdf, -1, 1, true},
     {"mixed: CDF instrument files, CEF potential and field", twoSensorsWithIrregularities, false, false,
      Files::InstrumentOnly, 2, 2, true},
+    {"both sensors, files longer than the block cache", twoSensorsLongerThanTheCache, false, false, Files::AllCdf, 2,
+     2, true},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -195,6 +208,47 @@ TEST(CdfBatch, CommandLineRunOnCdfFiles) {
     EXPECT_EQ(b.second, QStringLiteral("Done, written 8 records to the output file.\n"));
     EXPECT_FALSE(dataRecords(outCef).isEmpty());
     EXPECT_EQ(firstDifference(dataRecords(outCdf), dataRecords(outCef)), "");
+}
+
+// A CDF file is read as needed, not held whole: when it shrinks while it is read, the records
+// still on disk (or in the cache) read as before and a read past its new end fails cleanly.
+TEST(CdfBatch, AFileThatShrinksWhileReadFailsItsLaterReads) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    vzgen::Config cfg = smallConfig();
+    cfg.writeCdf = true;
+    cfg.spins = 400;  // about 10 MB
+    cfg.samplingOrder = 1;
+    cfg.writeKova = false;
+    vzgen::Output gen;
+    ASSERT_EQ(vzgen::generate(cfg, dir.path(), &gen), QString());
+    ReadFile f;
+    ASSERT_EQ(f.open(gen.tiruCdf), 100);
+    ASSERT_EQ(f.readHeader(), 100);
+    int data = -1;  // the distribution, the largest variable
+    for (int i = 0; i < f.getNumVariables() && data < 0; ++i)
+        if (f.getVariableUnits(i) == QLatin1String("s^3/km^6")) data = i;
+    ASSERT_GE(data, 0);
+    std::size_t count = 1;
+    for (int d = 0; d < f.getVariableDimension(data); ++d) count *= static_cast<std::size_t>(f.getVariableSize(data, d));
+    ASSERT_GT(count, 5000u);
+    std::vector<float> values(count);
+    ASSERT_EQ(f.readRecord(true), 100);
+    ASSERT_EQ(f.getDataValue(data, values.data()), 100);
+    ASSERT_EQ(::truncate(QFile::encodeName(gen.tiruCdf).constData(), QFileInfo(gen.tiruCdf).size() / 2), 0);
+    int read = 1, failed = 0;
+    while (f.readRecord(true) == 100) {
+        if (f.getDataValue(data, values.data()) == 100) {
+            EXPECT_EQ(failed, 0) << "a record read after one that failed";
+            ++read;
+        } else {
+            ++failed;
+        }
+    }
+    EXPECT_GT(read, 100);
+    EXPECT_GT(failed, 100);
+    EXPECT_EQ(read + failed, 400);
+    f.close();
 }
 
 }  // namespace

@@ -434,3 +434,35 @@ TEST(Capacity, OversizedRecordsAreRefusedWithFillMoments)
     auto fits = makeSpin(&t, nullptr);
     EXPECT_TRUE(fits->fitsCapacity());
 }
+
+// The capacity check made before a spin record exists gives what the made record answers.
+TEST(Capacity, CheckBeforeConstructionAgreesWithTheRecord)
+{
+    struct Case {
+        const char* what;
+        bool useT, useK;
+        int tableT, tableK, aT, pT, eT, aK, pK, eK;
+    } cases[] = {
+        {"both sensors fit", true, true, 48, 48, 32, 12, 48, 32, 12, 48},
+        {"largest record that fits", true, false, 58, -1, 64, 13, 58, 0, 0, 0},
+        {"one sample too many", true, false, 60, -1, 64, 13, 60, 0, 0, 0},
+        {"65 azimuth bins", false, true, -1, 10, 0, 0, 0, 65, 2, 10},
+        {"14 polar bins", true, false, 10, -1, 4, 14, 10, 0, 0, 0},
+        {"more energies than the table", true, false, 10, -1, 4, 2, 12, 0, 0, 0},
+        {"negative table size", true, false, -3, -1, 4, 2, 0, 0, 0, 0},
+        {"table beyond the store, no azimuth bins", true, false, 50000, -1, 0, 2, 10, 0, 0, 0},
+        {"table beyond the store, no polar bins", false, true, -1, 49153, 0, 0, 0, 4, 0, 10},
+        {"negative azimuth count", true, false, 10, -1, -1, 2, 10, 0, 0, 0},
+        {"unused sensor with absurd sizes", true, false, 10, 70000, 4, 2, 10, -5, 99, 70000},
+        {"no sensor", false, false, -1, -1, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const OrlixData made(c.useT, c.useK, c.tableT, c.tableK, c.aT, c.pT, c.eT, c.eT, 1, 11, QString(), c.aK,
+                             c.pK, c.eK, c.eK, 1, 11, QString());
+        EXPECT_EQ(OrlixData::wouldFit(c.useT, c.useK, c.tableT, c.tableK, c.aT, c.pT, c.eT, c.aK, c.pK, c.eK),
+                  made.fitsCapacity());
+        EXPECT_EQ(static_cast<std::size_t>(OrlixData::potentialEntries(c.useT, c.aT)), made.potentialTIRU.size());
+        EXPECT_EQ(static_cast<std::size_t>(OrlixData::potentialEntries(c.useK, c.aK)), made.potentialKOVA.size());
+    }
+}

@@ -1,0 +1,81 @@
+#include "outputtarget.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "outputcleanup.h"
+
+namespace {
+
+// Follows symbolic links from `path` to the name they end at (which may not exist yet).
+QByteArray followLinks(QByteArray path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(path.constData(), target.data(), static_cast<std::size_t>(target.size()));
+        if (n <= 0 || n >= target.size()) return path;
+        target.truncate(static_cast<qsizetype>(n));
+        if (!target.startsWith('/')) target.prepend(path.left(path.lastIndexOf('/') + 1));
+        path = target;
+    }
+    return path;  // a loop of links: opening it fails later
+}
+
+}  // namespace
+
+int OutputTarget::open() {
+    if (final_.isEmpty()) return -1;
+    target_ = followLinks(final_);
+    struct stat st {};
+    bool exists = false;
+    if (::stat(target_.constData(), &st) != 0) {
+        if (errno != ENOENT) return -1;  // a loop of links, a folder that may not be searched
+    } else {
+        if (S_ISDIR(st.st_mode)) return -1;
+        if (!S_ISREG(st.st_mode)) {
+            direct_ = true;
+            return ::open(target_.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        }
+        // An existing file that may not be written is refused, as a plain open would.
+        const int probe = ::open(target_.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (probe < 0) return -1;
+        ::close(probe);
+        exists = true;
+    }
+    // A short fixed name, so that it fits wherever the moments file's name fits.
+    QByteArray name = target_.left(target_.lastIndexOf('/') + 1) + ".moments-XXXXXX";
+    const int fd = createArmedTempFile(name);
+    if (fd < 0) return -1;
+    temp_ = name;
+    mode_t mode = 0;
+    if (exists) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = static_cast<mode_t>(0666 & ~mask);
+    }
+    ::fchmod(fd, mode);
+    return fd;
+}
+
+bool OutputTarget::commit() {
+    if (direct_) return true;
+    if (temp_.isEmpty()) return false;
+    if (::rename(temp_.constData(), target_.constData()) != 0) return false;
+    disarmOutputCleanup();
+    temp_.clear();
+    return true;
+}
+
+void OutputTarget::discard() {
+    if (temp_.isEmpty()) return;
+    ::unlink(temp_.constData());
+    disarmOutputCleanup();
+    temp_.clear();
+}
