@@ -220,7 +220,8 @@ TEST(ReadFileFacade, AFileCutInsideARecordIsToldFromItsEnd)
 
 TEST(ReadFileFacade, ACdfFileThatShrinksWhileReadIsNoCrash)
 {
-    // The file is read whole on open: cutting it afterwards changes nothing for the reader.
+    // A small file sits whole in the reader's block cache: cutting it afterwards changes nothing
+    // for the reader, and nothing crashes (a longer file is tested in the CDF end-to-end tests).
     CefTempFiles tmp;
     const QString copy = tmp.path(QStringLiteral("shrinking.cdf"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(VZ_SHARED_DATA_DIR "/real/cdf/"
