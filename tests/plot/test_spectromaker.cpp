@@ -668,21 +668,25 @@ TEST_F(Spectro, Failures)
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 1);
 }
 
+// A 300 x 200 page of one spectrogram panel: time 0..100 s, energy 1..1e4 eV logarithmic.
+static std::unique_ptr<VuqPlot> cellPage()
+{
+    auto v = std::make_unique<VuqPlot>(300, 200, QString(), -1, false);
+    v->setBackgroundColor(Qt::white);
+    v->setLayout(1, 1, QStringLiteral("t"), QString());
+    v->setPlotType(0, 0, 2);
+    v->setScaleTypeY(0, 0, 1);
+    v->setPlotAxisLimits(0, 0, 0.0, 100.0, 1.0, 1e4);
+    v->drawFrame(0, 0, false);
+    return v;
+}
+
 // Cells written in a batch cover the pixels of cells painted one by one, for cells of at least
 // a pixel each way, but for the odd edge within a fraction of a pixel of a pixel border; thinner
 // cells still leave their column.
 TEST(CellBatch, SamePixelsAsSingleCells)
 {
-    auto page = [] {
-        auto v = std::make_unique<VuqPlot>(300, 200, QString(), -1, false);
-        v->setBackgroundColor(Qt::white);
-        v->setLayout(1, 1, QStringLiteral("t"), QString());
-        v->setPlotType(0, 0, 2);
-        v->setScaleTypeY(0, 0, 1);
-        v->setPlotAxisLimits(0, 0, 0.0, 100.0, 1.0, 1e4);
-        v->drawFrame(0, 0, false);
-        return v;
-    };
+    auto page = cellPage;
     auto one = page(), batch = page();
     batch->beginCells();
     unsigned state = 7;
@@ -718,16 +722,7 @@ TEST(CellBatch, SamePixelsAsSingleCells)
 // bottom of the colour range (white, not painted) and above its top; in a batch and outside one.
 TEST(CellBatch, RecordsOfCellsSameAsOneByOne)
 {
-    auto page = [] {
-        auto v = std::make_unique<VuqPlot>(300, 200, QString(), -1, false);
-        v->setBackgroundColor(Qt::white);
-        v->setLayout(1, 1, QStringLiteral("t"), QString());
-        v->setPlotType(0, 0, 2);
-        v->setScaleTypeY(0, 0, 1);
-        v->setPlotAxisLimits(0, 0, 0.0, 100.0, 1.0, 1e4);
-        v->drawFrame(0, 0, false);
-        return v;
-    };
+    auto page = cellPage;
     constexpr double cMin = 1e-3, cMax = 1e2;
     // The value just above the bottom has the bottom's logarithm: white.
     const double special[] = {NAN,  0.0,  -5.0, INFINITY, cMin, std::nextafter(cMin, 1.0), cMin * (1 + 2e-9),
