@@ -123,7 +123,7 @@ void computeSpin(SpinJob& job, const SpinSettings& set) {
     // Integration passes: one per spin, one per azimuth bin in the 2-second mode.
     int passes = 1;
     if (combination == 12) {
-        passes = std::min(std::max(job.aziBinsTIRU, job.aziBinsKOVA), kMaxAziBins);
+        passes = std::min(std::max(job.shape.numA[0], job.shape.numA[1]), kMaxAziBins);
         // Per-azimuth time tags come from the azimuth tables of a two-sensor record.
         if (!job.bothSensorsInFirst) fatalError = true;
     }

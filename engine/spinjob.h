@@ -77,7 +77,6 @@ struct SpinJob {
     int modeSensor[2] = {-1, -1};
     bool load = false;        // the records fit the spin record and are loaded
     bool fatalError = false;  // nothing is computed (the spin's records are not written)
-    int aziBinsTIRU = 0, aziBinsKOVA = 0;
     int sensorType = -1;
     QString timeDate;
     float deltaLower = 0.0f, deltaUpper = 0.0f;
@@ -85,7 +84,6 @@ struct SpinJob {
     float aziBins[kMaxAziBins], aziBinsLower[kMaxAziBins], aziBinsUpper[kMaxAziBins];
     int aziCount = 0;
     Statuses combined, lowStat, highStat;  // combined: both files' flags as the filters see them
-    double fieldGse[3] = {0.0, 0.0, 0.0};
     bool potentialGap = false;
     // Written by computeSpin.
     std::vector<MomentsRecord> records;

@@ -582,8 +582,6 @@ void CalcRun::matchSpin(SpinJob& job) {
         if (use(i)) std::swap(job.values[i], feed(i).current().values);
     }
     job.bothSensorsInFirst = use(kO1) && o1_.sensors == 31;
-    job.aziBinsTIRU = shape.numA[0];
-    job.aziBinsKOVA = shape.numA[1];
     job.sensorType = job.bothSensorsInFirst || (tiru.used && kova.used) ? 2 : (tiru.used ? 1 : (kova.used ? 0 : -1));
 
     InstrumentFeed& ref = feed(use(kO1) ? kO1 : kO2);
@@ -595,9 +593,6 @@ void CalcRun::matchSpin(SpinJob& job) {
     matchPotential(job, spinStart, spinEnd);
     matchField(job);
     matchSpinAxis(job);
-    // The field column holds the spin's GSE field in every frame (the rotation into SR2 or
-    // ISR2 turns the record's own copy).
-    std::copy(job.fgmB, job.fgmB + 3, job.fieldGse);
     matchStatuses(job);
 }
 
@@ -734,7 +729,9 @@ void CalcRun::writeSpin(const SpinJob& job) {
     const Statuses& l = job.lowStat;
     const int statuses[9] = {h.qua, h.sta, h.dse, l.qua, l.sta, l.dse, combinedStatus(l.efw, h.efw),
                              combinedStatus(l.whi, h.whi), combinedStatus(l.ecl, h.ecl)};
-    const double* field = job.fieldGse;
+    // The field column holds the spin's GSE field in every frame (the rotation into SR2 or
+    // ISR2 turns the spin record's own copy, never the job's).
+    const double* field = job.fgmB;
     for (const MomentsRecord& r : job.records) {
         o.writeDataVariable(r.time);
         o.writeDataVariable(1, &r.lowerDelta);
