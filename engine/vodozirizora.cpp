@@ -732,6 +732,7 @@ void CalcRun::writeSpin(const SpinJob& job) {
     // The field column holds the spin's GSE field in every frame (the rotation into SR2 or
     // ISR2 turns the spin record's own copy, never the job's).
     const double* field = job.fgmB;
+    const bool fieldGap = fieldUsed_ && !(validValue(field[0]) && validValue(field[1]) && validValue(field[2]));
     for (const MomentsRecord& r : job.records) {
         o.writeDataVariable(r.time);
         o.writeDataVariable(1, &r.lowerDelta);
@@ -763,8 +764,7 @@ void CalcRun::writeSpin(const SpinJob& job) {
         o.endCurrentDataRecord();
         ++counter_;
         if (!validValue(r.n)) ++gaps_.recordsWithoutMoments;
-        countGaps(r.time, use(kPot) && (job.potentialGap || !validValue(r.potentialSpinAv)),
-                  fieldUsed_ && !(validValue(field[0]) && validValue(field[1]) && validValue(field[2])),
+        countGaps(r.time, use(kPot) && (job.potentialGap || !validValue(r.potentialSpinAv)), fieldGap,
                   spinAxisUsed_ && !(validValue(r.spinAxisLatitude) && validValue(r.spinAxisLongitude)));
     }
 }
