@@ -81,6 +81,7 @@ struct SpinJob {
     QString timeDate;
     float deltaLower = 0.0f, deltaUpper = 0.0f;
     int padTimingMaster = -1;
+    // Azimuth tables of a two-sensor record: their first aziCount entries.
     float aziBins[kMaxAziBins], aziBinsLower[kMaxAziBins], aziBinsUpper[kMaxAziBins];
     int aziCount = 0;
     Statuses combined, lowStat, highStat;  // combined: both files' flags as the filters see them

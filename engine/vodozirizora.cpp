@@ -503,10 +503,7 @@ void CalcRun::describeSensors(SpinJob& job, SensorInfo& tiru, SensorInfo& kova, 
     job.fatalError = false;
     job.deltaLower = job.deltaUpper = 0.0f;
     job.padTimingMaster = -1;
-    job.aziCount = 0;
-    std::fill(std::begin(job.aziBins), std::end(job.aziBins), 0.0f);
-    std::fill(std::begin(job.aziBinsLower), std::end(job.aziBinsLower), 0.0f);
-    std::fill(std::begin(job.aziBinsUpper), std::end(job.aziBinsUpper), 0.0f);
+    job.aziCount = 0;  // the azimuth tables are read up to here only
     deltasRead = false;
     const auto takeDeltas = [&](const InstrumentRecord& r) {
         if (r.deltasRead) {
@@ -535,10 +532,10 @@ void CalcRun::describeSensors(SpinJob& job, SensorInfo& tiru, SensorInfo& kova, 
             job.modeSensor[0] = r.modeSensor;
             if (r.modeSensor < 0 || r.modeSensor > 2) job.fatalError = true;
             job.padTimingMaster = r.padTimingMaster;
-            std::copy(std::begin(r.aziBins), std::end(r.aziBins), job.aziBins);
-            std::copy(std::begin(r.aziBinsLower), std::end(r.aziBinsLower), job.aziBinsLower);
-            std::copy(std::begin(r.aziBinsUpper), std::end(r.aziBinsUpper), job.aziBinsUpper);
             job.aziCount = r.aziCount;
+            std::copy_n(r.aziBins, r.aziCount, job.aziBins);
+            std::copy_n(r.aziBinsLower, r.aziCount, job.aziBinsLower);
+            std::copy_n(r.aziBinsUpper, r.aziCount, job.aziBinsUpper);
             tiru.datasetId = kova.datasetId = o1_.datasetId;
         } else {
             single(o1_, r, job.modeSensor[0]);
