@@ -175,6 +175,8 @@ SpinJob& SpinWindow::next() {
     if (!matching_) {
         if (spare_.empty()) {
             matching_ = std::make_unique<SpinJob>();
+            SpinJob* job = matching_.get();
+            job->task.run = [job, this] { computeSpin(*job, settings_); };
         } else {
             matching_ = std::move(spare_.front());
             spare_.pop_front();
@@ -186,7 +188,6 @@ SpinJob& SpinWindow::next() {
 void SpinWindow::post() {
     SpinJob* job = matching_.get();
     if (!job) return;
-    job->task.run = [job, this] { computeSpin(*job, settings_); };
     inFlight_.push_back(std::move(matching_));
     pool_.post(job->task);
     while (inFlight_.size() > limit_) writeOldest();
