@@ -141,10 +141,10 @@ std::vector<int> loaderVariables(const Input& in) {
 
 }  // namespace
 
-void readInstrumentRecord(Input& in, InstrumentRecord& rec, std::vector<float>& scratch) {
-    rec.timeDate = in.timeDate;
-    readHead(&in.reader, in, rec, scratch);
-    in.reader.copyRecord(loaderVariables(in), rec.values);
+void InstrumentFeed::readRecord(InstrumentRecord& rec, std::vector<float>& scratch) {
+    rec.timeDate = in_.timeDate;
+    readHead(&in_.reader, in_, rec, scratch);
+    in_.reader.copyRecord(loaderVariables_, rec.values);
 }
 
 InstrumentFeed::InstrumentFeed(Input& in, WorkerPool* pool, int depth)
@@ -189,7 +189,7 @@ int InstrumentFeed::next() {
             endedInside_ = in_.reader.endedInsideRecord();
             return r;
         }
-        readInstrumentRecord(in_, current_, scratch_);
+        readRecord(current_, scratch_);
         return 100;
     }
     for (;;) {
@@ -255,7 +255,7 @@ void InstrumentFeed::readAhead() {
             in_.reader.copyRecord(loaderVariables_, slot.record.values);
             pool_->post(slot.parse, true);
         } else {
-            readInstrumentRecord(in_, slot.record, slot.scratch);
+            readRecord(slot.record, slot.scratch);
             slot.badTimeTags = in_.badTimeTags;
         }
         {

@@ -73,11 +73,6 @@ struct InstrumentRecord {
     RecordCopy values;  // distributions, energy tables, sweep mode, data origin
 };
 
-class WorkerPool;
-
-// Reads the current record of `in` into `rec`; `scratch` is reused between calls.
-void readInstrumentRecord(Input& in, InstrumentRecord& rec, std::vector<float>& scratch);
-
 // The records of one instrument file, in order. With a pool, a reader thread keeps up to `depth`
 // records ready, and the records of a CEF file are split into fields and read on the pool's
 // workers; without one, each advance reads on the caller's thread. Either way the caller sees
@@ -113,6 +108,8 @@ private:
     };
     void readAhead();
     void parse(Slot& slot);
+    // Reads the input's current record into `rec`; `scratch` is reused between calls.
+    void readRecord(InstrumentRecord& rec, std::vector<float>& scratch);
 
     Input& in_;
     WorkerPool* pool_;
