@@ -25,15 +25,17 @@ int Input::next() {
     for (;;) {
         const int r = reader.readRecord(true);
         if (r != 100) return r;
-        if (reader.getDataEpoch(iWhat[0], &tag) == 100 && qTimeToDec(tag) != kBadDecimalDay) {
-            timeDate = tag;
-            return 100;
+        if (reader.getDataEpoch(iWhat[0], &tag) == 100) {
+            const double t = qTimeToDec(tag);
+            if (t != kBadDecimalDay) {
+                timeDate = tag;
+                timeDay = t;
+                return 100;
+            }
         }
         ++badTimeTags;
     }
 }
-
-double Input::time() const { return qTimeToDec(timeDate); }
 
 namespace {
 
@@ -94,7 +96,6 @@ void readAzimuthTables(Source src, const Input& in, InstrumentRecord& rec) {
 // Everything but the time tag and the values the spin's computation loads.
 template <typename Source>
 void readHead(Source src, const Input& in, InstrumentRecord& rec, std::vector<float>& scratch) {
-    rec.time = qTimeToDec(rec.timeDate);
     float dl = 0.0f, du = 0.0f;
     rec.deltasRead = readBounded(src, in.slot(1), &dl, 1) == 100 && readBounded(src, in.slot(2), &du, 1) == 100;
     rec.deltaLower = rec.deltasRead ? dl : 0.0f;
@@ -143,6 +144,7 @@ std::vector<int> loaderVariables(const Input& in) {
 
 void InstrumentFeed::readRecord(InstrumentRecord& rec, std::vector<float>& scratch) {
     rec.timeDate = in_.timeDate;
+    rec.time = in_.time();
     readHead(&in_.reader, in_, rec, scratch);
     in_.reader.copyRecord(loaderVariables_, rec.values);
 }
@@ -226,8 +228,10 @@ int InstrumentFeed::next() {
 void InstrumentFeed::parse(Slot& slot) {
     InstrumentRecord& rec = slot.record;
     rec.values.findFields();
-    slot.tagIsTime = rec.values.getDataEpoch(in_.slot(0), &rec.timeDate) == 100 &&
-                     qTimeToDec(rec.timeDate) != kBadDecimalDay;
+    slot.tagIsTime = false;
+    if (rec.values.getDataEpoch(in_.slot(0), &rec.timeDate) != 100) return;
+    rec.time = qTimeToDec(rec.timeDate);
+    slot.tagIsTime = rec.time != kBadDecimalDay;
     if (slot.tagIsTime) readHead(&std::as_const(rec.values), in_, rec, slot.scratch);
 }
 

@@ -28,6 +28,7 @@ struct Input {
     int sensors = -1;  // 30 one sensor, 31 both sensors
     QString begin, end, datasetId, timeDate;
     int badTimeTags = 0;
+    double timeDay = 0.0;  // timeDate as a decimal day
 
     Input() { clearLocations(iWhat); }
     ~Input() { close(); }
@@ -38,7 +39,7 @@ struct Input {
     // or spliced file) are skipped and counted. The reader's status when no record is left.
     int next();
     bool advance() { return next() == 100; }
-    double time() const;
+    double time() const { return timeDay; }
 };
 
 // Quality and status flags of one instrument record (-1 when unreadable).

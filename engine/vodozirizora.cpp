@@ -70,7 +70,7 @@ public:
     FilePotentialCursor(Input& in, float fill) : in_(in), fill_(fill) {}
     void start(bool hasRecord) { has_ = hasRecord; }
     bool hasCurrent() const override { return has_; }
-    double currentTime() override { return qTimeToDec(in_.timeDate); }
+    double currentTime() override { return in_.time(); }
     double currentValue() override {
         float v = 0.0f;
         if (readBounded(&in_.reader, in_.slot(13), &v, 1) != 100) return kFillD;
@@ -585,7 +585,7 @@ void CalcRun::matchSpin(SpinJob& job) {
     job.timeDate = ref.timeDate();
     double spinStart = -100.0, spinEnd = -100.0;
     getSpinStartEnd(ref.timeDate(), job.deltaLower, job.deltaUpper, &spinStart, &spinEnd);
-    job.spinTime = qTimeToDec(ref.timeDate());
+    job.spinTime = ref.time();
     matchSunPulse(job);
     matchPotential(job, spinStart, spinEnd);
     matchField(job);
