@@ -460,8 +460,7 @@ int ReadCdf::copiedValues(const Record& record, int i, T* ptr) const
     const std::vector<uint8_t>& bytes = record.stored[static_cast<size_t>(it - record.variables.begin())];
     if (bytes.empty())
         return kFail;
-    std::vector<uint8_t> scratch;
-    return file->convertStored(*v, bytes.data(), ptr, scratch) ? kOk : kFail;
+    return file->convertStored(*v, bytes.data(), ptr, record.scratch) ? kOk : kFail;
 }
 
 int ReadCdf::getDataValue(const Record& r, int i, int* ptr) const { return copiedValues(r, i, ptr); }

@@ -63,6 +63,9 @@ public:
     struct Record {
         std::vector<int> variables;                 // variable numbers copied, ascending
         std::vector<std::vector<uint8_t>> stored;   // their bytes; empty when not stored
+        // Room for values that need reordering, kept for the next read of this copy (a copy is
+        // read by one thread at a time).
+        mutable std::vector<uint8_t> scratch;
     };
     // Copies the listed variables (ascending, each once); false when no record is current.
     bool copyRecord(const std::vector<int>& variables, Record& out) const;
