@@ -1,7 +1,5 @@
 #include "readcef.h"
 
-#include <string>
-
 #include <fast_float/fast_float.h>
 
 #include <QRegularExpression>
@@ -611,11 +609,27 @@ bool ReadCef::lineEndsRecord(const char* line, std::size_t length) const
     std::size_t begin = end;
     while (begin > 0 && line[begin - 1] != ',')
         --begin;
-    std::string field;
-    for (std::size_t i = begin; i < end; ++i)
-        if (cls[static_cast<unsigned char>(line[i])] == kPlain)
-            field.push_back(line[i]);
-    return field.find(markerBytes.constData(), 0, std::size_t(markerBytes.size())) != std::string::npos;
+    // The marker's bytes in a row, whitespace between them skipped (the field is not copied).
+    const char* marker = markerBytes.constData();
+    const std::size_t markerLength = std::size_t(markerBytes.size());
+    for (std::size_t i = begin; i < end; ++i) {
+        if (cls[static_cast<unsigned char>(line[i])] != kPlain)
+            continue;
+        std::size_t j = i, k = 0;
+        while (k < markerLength && j < end) {
+            if (cls[static_cast<unsigned char>(line[j])] != kPlain) {
+                ++j;
+                continue;
+            }
+            if (line[j] != marker[k])
+                break;
+            ++j;
+            ++k;
+        }
+        if (k == markerLength)
+            return true;
+    }
+    return false;
 }
 
 void ReadCef::findFields(Record& record) const
