@@ -1371,9 +1371,13 @@ void VuqPlot::drawSpectrogramCells(int iRow, int iCol, const SpectrogramCell* ce
     if (n < 1 || !cellFrame(iRow, iCol, colourBarMin, colourBarMax, &f))
         return;
     if (!directCells() || stride < 1) {
-        for (int i = 0; i < n; ++i)
-            drawSpectrogramSlice(iRow, iCol, cells[i].z, cells[i].xBegin, cells[i].xEnd,
-                                 cells[i].yBegin, cells[i].yEnd, colourBarMin, colourBarMax);
+        // One by one, as drawSpectrogramSlice draws them, on the frame worked out once.
+        for (int i = 0; i < n; ++i) {
+            const SpectrogramCell& c = cells[i];
+            double x1, y1, x2, y2;
+            if (std::isfinite(c.z) && cellCorners(f, c.xBegin, c.xEnd, c.yBegin, c.yEnd, &x1, &y1, &x2, &y2))
+                fillCell(x1, y1, x2, y2, cellLog(f, c.z), f.cMin, f.cMax);
+        }
         return;
     }
     // The pixels of every cell first (an empty box for a cell that is not drawn), then the

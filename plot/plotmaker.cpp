@@ -1,6 +1,5 @@
 #include "plotmaker.h"
 
-#include <QByteArray>
 #include <QColor>
 #include <QDate>
 #include <QStringList>
@@ -12,8 +11,8 @@
 
 #include "Vuqplot.h"
 #include "misc.h"
+#include "plotclock.h"
 #include "readfile.h"
-#include "timeutil.h"
 
 namespace {
 
@@ -90,20 +89,14 @@ int imageSide(double v)
     return v >= kMaxImageSide ? kMaxImageSide : static_cast<int>(v);
 }
 
-// Seconds of an ISO time text since midnight of `day0` (set from the first good text); NaN for
-// a text that is not a time. Hours of 24 and more count into the following day.
-double secondsSince(const QString& text, QDate* day0)
+// Seconds of an ISO time text on `clock`'s axis (its day set from the first good text); NaN for a
+// text that is not a time. Hours of 24 and more count into the following day.
+double secondsSince(const QString& text, PlotClock& clock)
 {
     if (text.size() < 19 || text[4] != QLatin1Char('-') || text[7] != QLatin1Char('-') ||
         text[10] != QLatin1Char('T') || text[13] != QLatin1Char(':') || text[16] != QLatin1Char(':'))
         return std::nan("");
-    const QDate date = toQDate(text);
-    if (!date.isValid())
-        return std::nan("");
-    if (!day0->isValid())
-        *day0 = date;
-    const QByteArray clock = text.mid(11, 12).toLatin1();
-    return static_cast<double>(day0->daysTo(date)) * 86400.0 + time_to_tis(clock.constData());
+    return clock.seconds(text);
 }
 
 class MomentsPage {
@@ -135,7 +128,7 @@ private:
     int firstParallelPanel_[gCount] = {-1, -1, -1, -1, -1};
     double tMin_ = 0, tMax_ = 1, durMajor_ = 1;
     int minorX_ = 1;
-    QDate initialDate_;
+    PlotClock clock_;  // of the records; its day is the page's
 };
 
 void MomentsPage::addSeries(size_t panel, int var, int position, int valueIndex, double fill, float mult)
@@ -257,7 +250,7 @@ void MomentsPage::readRecords()
     QString epoch;
     while (file_.readRecord(true) == 100) {
         const bool haveTime = file_.getDataEpoch(0, &epoch) == 100;
-        time_.push_back(haveTime ? secondsSince(epoch, &initialDate_) : std::nan(""));
+        time_.push_back(haveTime ? secondsSince(epoch, clock_) : std::nan(""));
         for (const PlottedVariable& pv : vars_)
             readValues(pv);
     }
@@ -270,14 +263,14 @@ void MomentsPage::scaleTime(VuqPlot& plot)
                                &tMin_, &tMax_);
     } else {
         // No records: the time span the header states, else the whole day.
-        QDate day0;
-        const double span[2] = {secondsSince(file_.getTimeBegin(), &day0),
-                                secondsSince(file_.getTimeEnd(), &day0)};
+        PlotClock header;
+        const double span[2] = {secondsSince(file_.getTimeBegin(), header),
+                                secondsSince(file_.getTimeEnd(), header)};
         const bool ok = std::isfinite(span[0]) && std::isfinite(span[1]);
         VuqPlot::getAutoScaleX(ok ? span : nullptr, ok ? 2 : 0, -1.0, -1.0, &durMajor_, &minorX_, &tMin_, &tMax_);
-        initialDate_ = day0;
+        clock_ = header;
     }
-    plot.initialDate = initialDate_;
+    plot.initialDate = clock_.day();
 }
 
 void MomentsPage::drawFrames(VuqPlot& plot)

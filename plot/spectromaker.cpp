@@ -4,6 +4,7 @@
 #include "getlocations.h"
 #include "interpolate_linear.h"
 #include "misc.h"
+#include "plotclock.h"
 #include "readfile.h"
 #include "timeutil.h"
 
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
-#include <cstring>
 #include <exception>
 #include <limits>
 #include <mutex>
@@ -31,7 +31,6 @@ constexpr double cPtoD = 9.907880889867832e-12;
 // number flux (1/cm^2-s-str-eV).
 constexpr double kErgPerEV = 1.602e-12;
 constexpr double kFillMagnitude = 3e38;
-constexpr double kSecondsPerDay = 86400.0;
 // Potential samples and slice edges further apart than this are not interpolated between.
 constexpr double kNeighbourSeconds = 6.0;
 // Where an energy edge goes when its cell is to be hidden: below every energy axis.
@@ -114,36 +113,12 @@ qsizetype valueCount(ReadFile& f, int var)
     return n;
 }
 
-// Seconds since midnight of `day` of an ISO time text, days counted; the date part is converted
-// only when it differs from the previous call's.
-class TimeOfPlot {
-public:
-    explicit TimeOfPlot(QDate day) : day_(day) {}
-    bool seconds(const QString& iso, double* out)
-    {
-        if (iso.size() < 19)
-            return false;
-        const QStringView date = QStringView(iso).left(10);
-        if (date != lastDate_) {
-            const QDate d = toQDate(iso);
-            if (!d.isValid() || !day_.isValid())
-                return false;
-            lastDate_ = date.toString();
-            dayOffset_ = double(day_.daysTo(d)) * kSecondsPerDay;
-        }
-        char tod[16] = {};
-        const QStringView t = QStringView(iso).mid(11, 12);
-        for (qsizetype i = 0; i < t.size(); ++i)
-            tod[i] = char(t[i].toLatin1());
-        *out = dayOffset_ + time_to_tis(tod);
-        return std::isfinite(*out);
-    }
-
-private:
-    QDate day_;
-    QString lastDate_;
-    double dayOffset_ = 0.0;
-};
+// Seconds of an ISO time text on `clock`'s axis; false for a text that gives no finite time.
+bool secondsOf(PlotClock& clock, const QString& iso, double* out)
+{
+    *out = clock.seconds(iso);
+    return std::isfinite(*out);
+}
 
 // The title part of an instrument file from its dataset identifier; false when the
 // identifier has too few parts to make one.
@@ -220,7 +195,7 @@ struct SpinRecord {
 // cannot be drawn. A file whose variables are missing or unusable gives no records.
 class SpinDecoder {
 public:
-    SpinDecoder(InstrumentFile* files, QDate plotDate) : files_(files), tp_(plotDate), day_(plotDate) {}
+    SpinDecoder(InstrumentFile* files, QDate plotDate) : files_(files), clock_(plotDate) {}
 
     // The next drawable record into `out`; false once every file is read.
     bool next(SpinRecord* out);
@@ -232,8 +207,7 @@ private:
     InstrumentFile* files_;
     int current_ = 0;
     bool prepared_ = false;
-    TimeOfPlot tp_;
-    QDate day_;
+    PlotClock clock_;
     QString timeText_;
     // Of the file being read.
     DrawnVariables v_{};
@@ -279,7 +253,7 @@ bool SpinDecoder::prepare(InstrumentFile& f)
         return false;
     energyTable_ = std::min({ne_, nE_, nLower_, nUpper_});
     fill_ = fillValueOf(rf, v_.data);
-    tp_ = TimeOfPlot(day_);
+    clock_ = PlotClock(clock_.day());
     return true;
 }
 
@@ -295,7 +269,7 @@ bool SpinDecoder::readRecord(SpinRecord* out)
     while (rf.readRecord(true) == kStatusOk) {
         double centre = 0.0;
         if (rf.getDataValue(v_.realSize, out->realSize.data()) != kStatusOk ||
-            rf.getDataEpoch(tVar_, &timeText_) != kStatusOk || !tp_.seconds(timeText_, &centre) ||
+            rf.getDataEpoch(tVar_, &timeText_) != kStatusOk || !secondsOf(clock_, timeText_, &centre) ||
             rf.getDataValue(dlVar_, out->deltaLower) != kStatusOk ||
             rf.getDataValue(duVar_, out->deltaUpper) != kStatusOk ||
             rf.getDataValue(v_.energy, out->energy.data()) != kStatusOk ||
@@ -630,8 +604,8 @@ bool SpectroBuild::chooseSpan()
         first = false;
     }
     plotDate_ = toQDate(begin);
-    TimeOfPlot tp(plotDate_);
-    return tp.seconds(begin, &beginTime_) && tp.seconds(end, &endTime_);
+    PlotClock clock(plotDate_);
+    return secondsOf(clock, begin, &beginTime_) && secondsOf(clock, end, &endTime_);
 }
 
 void SpectroBuild::setUpEngine()
@@ -665,11 +639,11 @@ void SpectroBuild::readPotentialSeries()
     if (n < 1)
         return;
     std::vector<float> value(static_cast<size_t>(n));
-    TimeOfPlot tp(plotDate_);
+    PlotClock clock(plotDate_);
     QString timeText;
     while (f.readRecord(true) == kStatusOk) {
         double x = 0.0;
-        if (f.getDataEpoch(tVar, &timeText) != kStatusOk || !tp.seconds(timeText, &x))
+        if (f.getDataEpoch(tVar, &timeText) != kStatusOk || !secondsOf(clock, timeText, &x))
             continue;
         if (f.getDataValue(vVar, value.data()) != kStatusOk)
             continue;
