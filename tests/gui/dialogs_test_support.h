@@ -3,33 +3,25 @@
 // object name, and where screenshots go.
 #include <QSettings>
 #include <QString>
-#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include "settings_store_support.h"
 
 namespace dialogtest {
 
 // Every test runs against a fresh, empty per-user store inside its own temporary folder.
 class StoreTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(storeDir_.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, storeDir_.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, storeDir_.path());
-    }
+    void SetUp() override { ASSERT_TRUE(store_.install()); }
 
     // The store as the windows open it.
-    static QSettings* openStore()
-    {
-        return new QSettings(QSettings::NativeFormat, QSettings::UserScope,
-                             QStringLiteral("qorv-zuv"), QStringLiteral("vodozirizora_zud"));
-    }
-    QString storeFolder() const { return storeDir_.path(); }
+    static QSettings* openStore() { return guitest::openSettingsStore(); }
+    QString storeFolder() const { return store_.folder(); }
 
 private:
-    QTemporaryDir storeDir_;
+    guitest::TempSettingsStore store_;
 };
 
 template <typename T>

@@ -4,7 +4,6 @@
 #include "outputwindow.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -245,10 +244,8 @@ TEST_F(OutputWindowTest, SaveAsDefaultsWritesEveryKey)
 // A store that cannot be written is reported with a box, not lost silently.
 TEST_F(OutputWindowTest, UnwritableStoreIsReported)
 {
-    std::unique_ptr<QSettings> probe(openStore());
-    const QString storeFile = probe->fileName();
-    probe.reset();
-    ASSERT_TRUE(QDir().mkpath(storeFile));  // a folder where the store's file should be
+    const QString storeFile = guitest::blockSettingsStore();
+    ASSERT_FALSE(storeFile.isEmpty());
 
     OutputWindow window;
     QStringList shown;

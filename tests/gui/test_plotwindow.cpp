@@ -5,7 +5,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -355,10 +354,8 @@ TEST_F(PlotWindowTest, SaveAsDefaultsWritesEveryKey)
 
 TEST_F(PlotWindowTest, UnwritableStoreIsReported)
 {
-    std::unique_ptr<QSettings> probe(openStore());
-    const QString storeFile = probe->fileName();
-    probe.reset();
-    ASSERT_TRUE(QDir().mkpath(storeFile));  // a folder where the store's file should be
+    const QString storeFile = guitest::blockSettingsStore();
+    ASSERT_FALSE(storeFile.isEmpty());
 
     PlotWindow window;
     QStringList shown;
