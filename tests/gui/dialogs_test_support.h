@@ -1,8 +1,10 @@
 #pragma once
-// Helpers shared by the dialog tests: a settings store in a temporary folder, child lookup by
-// object name, and where screenshots go.
+// Helpers shared by the dialog tests: a settings store in a temporary folder, the failed save
+// of the defaults, child lookup by object name, and where screenshots go.
+#include <QPushButton>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -23,6 +25,23 @@ protected:
 private:
     guitest::TempSettingsStore store_;
 };
+
+// "&Save as defaults" of window W into a store that cannot be written: the error's two texts
+// reach the window's reporter, the second naming the store's file.
+template <typename W>
+void expectUnwritableStoreReported()
+{
+    const QString storeFile = guitest::blockSettingsStore();
+    ASSERT_FALSE(storeFile.isEmpty());
+
+    W window;
+    QStringList shown;
+    window.reportError = [&](const QStringList& texts) { shown = texts; };
+    window.saveAsDefaultsButton->click();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown.at(0), QStringLiteral("Unable to save the defaults"));
+    EXPECT_TRUE(shown.at(1).contains(storeFile)) << shown.at(1).toStdString();
+}
 
 template <typename T>
 T* child(const QWidget& parent, const QString& name)

@@ -244,16 +244,7 @@ TEST_F(OutputWindowTest, SaveAsDefaultsWritesEveryKey)
 // A store that cannot be written is reported with a box, not lost silently.
 TEST_F(OutputWindowTest, UnwritableStoreIsReported)
 {
-    const QString storeFile = guitest::blockSettingsStore();
-    ASSERT_FALSE(storeFile.isEmpty());
-
-    OutputWindow window;
-    QStringList shown;
-    window.reportError = [&](const QStringList& texts) { shown = texts; };
-    window.saveAsDefaultsButton->click();
-    ASSERT_EQ(shown.size(), 2);
-    EXPECT_EQ(shown.at(0), QStringLiteral("Unable to save the defaults"));
-    EXPECT_TRUE(shown.at(1).contains(storeFile)) << shown.at(1).toStdString();
+    dialogtest::expectUnwritableStoreReported<OutputWindow>();
 }
 
 TEST_F(OutputWindowTest, CloseOnlyHides)

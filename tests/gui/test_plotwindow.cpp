@@ -354,16 +354,7 @@ TEST_F(PlotWindowTest, SaveAsDefaultsWritesEveryKey)
 
 TEST_F(PlotWindowTest, UnwritableStoreIsReported)
 {
-    const QString storeFile = guitest::blockSettingsStore();
-    ASSERT_FALSE(storeFile.isEmpty());
-
-    PlotWindow window;
-    QStringList shown;
-    window.reportError = [&](const QStringList& texts) { shown = texts; };
-    window.saveAsDefaultsButton->click();
-    ASSERT_EQ(shown.size(), 2);
-    EXPECT_EQ(shown.at(0), QStringLiteral("Unable to save the defaults"));
-    EXPECT_TRUE(shown.at(1).contains(storeFile)) << shown.at(1).toStdString();
+    dialogtest::expectUnwritableStoreReported<PlotWindow>();
 }
 
 TEST_F(PlotWindowTest, CloseOnlyHides)
