@@ -17,13 +17,7 @@ namespace {
 
 SettingsValues::Time timeOf(const QSpinBox* year, const QDateTimeEdit* date, const QSpinBox* doy,
                             const QDateTimeEdit* time) {
-    SettingsValues::Time t;
-    t.year = year->value();
-    t.month = date->date().month();
-    t.day = date->date().day();
-    t.doy = doy->value();
-    t.time = time->text();
-    return t;
+    return {year->value(), date->date().month(), date->date().day(), doy->value(), time->text()};
 }
 
 }  // namespace

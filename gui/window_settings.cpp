@@ -142,16 +142,6 @@ std::optional<bool> switchState(int value) {
     return std::nullopt;
 }
 
-SettingsValues::Time timeFrom(int year, int month, int day, int doy, const QString& time) {
-    SettingsValues::Time t;
-    t.year = year;
-    t.month = month;
-    t.day = day;
-    t.doy = doy;
-    t.time = time;
-    return t;
-}
-
 }  // namespace
 
 SettingsLoad settingsLoadFromParser(const VodozirizoraParser& p) {
@@ -186,8 +176,8 @@ SettingsLoad settingsLoadFromParser(const VodozirizoraParser& p) {
     l.polarLow = unlessNotSet(p.int_pl_low);
     l.polarHigh = unlessNotSet(p.int_pl_high);
     l.polarOn = switchState(p.int_pl_state);
-    v.begin = timeFrom(p.yearBegin, p.monthBegin, p.dayBegin, p.doyBegin, p.timeBegin);
-    v.end = timeFrom(p.yearEnd, p.monthEnd, p.dayEnd, p.doyEnd, p.timeEnd);
+    v.begin = {p.yearBegin, p.monthBegin, p.dayBegin, p.doyBegin, p.timeBegin};
+    v.end = {p.yearEnd, p.monthEnd, p.dayEnd, p.doyEnd, p.timeEnd};
     v.dataScn = p.dataD_SCN;
     v.dataOrlix1 = p.dataD_ORLIX1;
     v.dataOrlix2 = p.dataD_ORLIX2;

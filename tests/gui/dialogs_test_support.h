@@ -1,36 +1,47 @@
 #pragma once
-// Helpers shared by the dialog tests: a settings store in a temporary folder, child lookup by
-// object name, and where screenshots go.
+// Helpers shared by the dialog tests: a settings store in a temporary folder, the failed save
+// of the defaults, child lookup by object name, and where screenshots go.
+#include <QPushButton>
 #include <QSettings>
 #include <QString>
-#include <QTemporaryDir>
+#include <QStringList>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include "settings_store_support.h"
 
 namespace dialogtest {
 
 // Every test runs against a fresh, empty per-user store inside its own temporary folder.
 class StoreTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(storeDir_.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, storeDir_.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, storeDir_.path());
-    }
+    void SetUp() override { ASSERT_TRUE(store_.install()); }
 
     // The store as the windows open it.
-    static QSettings* openStore()
-    {
-        return new QSettings(QSettings::NativeFormat, QSettings::UserScope,
-                             QStringLiteral("qorv-zuv"), QStringLiteral("vodozirizora_zud"));
-    }
-    QString storeFolder() const { return storeDir_.path(); }
+    static QSettings* openStore() { return guitest::openSettingsStore(); }
+    QString storeFolder() const { return store_.folder(); }
 
 private:
-    QTemporaryDir storeDir_;
+    guitest::TempSettingsStore store_;
 };
+
+// "&Save as defaults" of window W into a store that cannot be written: the error's two texts
+// reach the window's reporter, the second naming the store's file.
+template <typename W>
+void expectUnwritableStoreReported()
+{
+    const QString storeFile = guitest::blockSettingsStore();
+    ASSERT_FALSE(storeFile.isEmpty());
+
+    W window;
+    QStringList shown;
+    window.reportError = [&](const QStringList& texts) { shown = texts; };
+    window.saveAsDefaultsButton->click();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown.at(0), QStringLiteral("Unable to save the defaults"));
+    EXPECT_TRUE(shown.at(1).contains(storeFile)) << shown.at(1).toStdString();
+}
 
 template <typename T>
 T* child(const QWidget& parent, const QString& name)

@@ -6,12 +6,9 @@
 #include "plotwindow.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
-
-#include <memory>
 
 namespace {
 
@@ -61,10 +58,7 @@ TEST_F(CriticalBoxTest, ShowsMainAndInformativeText)
 // Without a stand-in reporter, a failed save shows the box.
 TEST_F(CriticalBoxTest, FailedSaveShowsTheBox)
 {
-    {
-        std::unique_ptr<QSettings> probe(openStore());
-        ASSERT_TRUE(QDir().mkpath(probe->fileName()));
-    }
+    ASSERT_FALSE(guitest::blockSettingsStore().isEmpty());
     OutputWindow output;
     PlotWindow plot;
     for (QPushButton* save : {output.saveAsDefaultsButton, plot.saveAsDefaultsButton}) {

@@ -4,7 +4,6 @@
 #include "outputwindow.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -245,18 +244,7 @@ TEST_F(OutputWindowTest, SaveAsDefaultsWritesEveryKey)
 // A store that cannot be written is reported with a box, not lost silently.
 TEST_F(OutputWindowTest, UnwritableStoreIsReported)
 {
-    std::unique_ptr<QSettings> probe(openStore());
-    const QString storeFile = probe->fileName();
-    probe.reset();
-    ASSERT_TRUE(QDir().mkpath(storeFile));  // a folder where the store's file should be
-
-    OutputWindow window;
-    QStringList shown;
-    window.reportError = [&](const QStringList& texts) { shown = texts; };
-    window.saveAsDefaultsButton->click();
-    ASSERT_EQ(shown.size(), 2);
-    EXPECT_EQ(shown.at(0), QStringLiteral("Unable to save the defaults"));
-    EXPECT_TRUE(shown.at(1).contains(storeFile)) << shown.at(1).toStdString();
+    dialogtest::expectUnwritableStoreReported<OutputWindow>();
 }
 
 TEST_F(OutputWindowTest, CloseOnlyHides)

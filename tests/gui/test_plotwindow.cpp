@@ -5,7 +5,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -355,18 +354,7 @@ TEST_F(PlotWindowTest, SaveAsDefaultsWritesEveryKey)
 
 TEST_F(PlotWindowTest, UnwritableStoreIsReported)
 {
-    std::unique_ptr<QSettings> probe(openStore());
-    const QString storeFile = probe->fileName();
-    probe.reset();
-    ASSERT_TRUE(QDir().mkpath(storeFile));  // a folder where the store's file should be
-
-    PlotWindow window;
-    QStringList shown;
-    window.reportError = [&](const QStringList& texts) { shown = texts; };
-    window.saveAsDefaultsButton->click();
-    ASSERT_EQ(shown.size(), 2);
-    EXPECT_EQ(shown.at(0), QStringLiteral("Unable to save the defaults"));
-    EXPECT_TRUE(shown.at(1).contains(storeFile)) << shown.at(1).toStdString();
+    dialogtest::expectUnwritableStoreReported<PlotWindow>();
 }
 
 TEST_F(PlotWindowTest, CloseOnlyHides)

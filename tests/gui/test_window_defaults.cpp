@@ -2,7 +2,6 @@
 // buttons comes back into a new window; absent keys keep the built state; values that are no
 // check state are named and not taken.
 #include <QCheckBox>
-#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -134,8 +133,7 @@ TEST_F(WindowTest, DefaultsThenSettingsFile) {
 
 // A store that cannot be read leaves every box built and says so.
 TEST_F(WindowTest, DefaultsUnreadableStoreIsReported) {
-    const QString file = store().fileName();
-    ASSERT_TRUE(QDir().mkpath(file));  // a folder where the store's file should be
+    ASSERT_FALSE(guitest::blockSettingsStore().isEmpty());
     Window w(nullptr);
     for (const Key& k : kKeys) EXPECT_EQ(checked(k.box), k.built) << k.key;
     ASSERT_EQ(rec_.boxes.size(), 1);

@@ -16,6 +16,7 @@
 
 #include <functional>
 
+#include "settings_store_support.h"
 #include "threadmoments.h"
 #include "threadspectro.h"
 #include "window.h"
@@ -44,10 +45,8 @@ struct Recorder {
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(storeDir_.isValid());
+        ASSERT_TRUE(store_.install());
         ASSERT_TRUE(workDir_.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, storeDir_.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, storeDir_.path());
         rec_ = Recorder{};
         WindowPrompts& p = Window::defaultPrompts();
         p.errorBox = [this](const QStringList& t) { rec_.boxes << t; };
@@ -60,8 +59,8 @@ protected:
     }
 
     static QSettings store() {
-        return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("qorv-zuv"),
-                         QStringLiteral("vodozirizora_zud"));
+        return QSettings(QSettings::NativeFormat, QSettings::UserScope, guitest::kStoreOrganisation,
+                         guitest::kStoreApplication);
     }
     QString work(const QString& name = QString()) const {
         return name.isEmpty() ? workDir_.path() : workDir_.filePath(name);
@@ -70,7 +69,7 @@ protected:
     Recorder rec_;
 
 private:
-    QTemporaryDir storeDir_;
+    guitest::TempSettingsStore store_;
     QTemporaryDir workDir_;
 };
 
