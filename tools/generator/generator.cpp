@@ -58,7 +58,7 @@ public:
         const int32_t type = isTime ? timeType_ : (isInt ? vzcdf::kInt4 : vzcdf::kFloat);
         const int v = writer_.addVariable(name, type, dims);
         types_.push_back(type);
-        record_.emplace_back(writer_.valuesPerRecord(v) * static_cast<std::size_t>(vzcdf::typeSize(type)));
+        record_.emplace_back(writer_.valuesPerRecord(v) * static_cast<std::size_t>(vzcdf::dataTypeSize(type)));
         writer_.variableText(v, "PARAMETER_TYPE", units[0] ? "Data" : "Support_Data");
         if (units[0]) writer_.variableText(v, "UNITS", units);
         // Every variable has a FILLVAL of its own type, as the archive's CDF files do.
@@ -87,7 +87,7 @@ public:
         double e[2];
         if (timeType_ == vzcdf::kEpoch16) vzcdf::epoch16Of(unixMs, e);
         else e[0] = vzcdf::epochOf(unixMs);
-        put(e, static_cast<std::size_t>(vzcdf::typeSize(timeType_)));
+        put(e, static_cast<std::size_t>(vzcdf::dataTypeSize(timeType_)));
     }
     void value(float v) {
         if (current() == vzcdf::kInt4) {
