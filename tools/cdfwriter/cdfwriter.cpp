@@ -54,6 +54,14 @@ public:
         return at;
     }
     void end(int64_t at) { patch(at, here() - at); }
+    // Starts a record of a chain: the pointer at `*next` gets the record's offset, and `*next`
+    // becomes the record's own pointer to the next one.
+    int64_t beginLinked(int32_t type, int64_t* next) {
+        const int64_t at = begin(type);
+        patch(*next, at);
+        *next = pointer();
+        return at;
+    }
     bool finish() {
         flush();
         for (const auto& [at, value] : patches_) {
@@ -200,9 +208,7 @@ bool Writer::save(const QString& path, QString* error) const {
     int64_t nextAdr = adrHead;
     for (std::size_t a = 0; a < attrs_.size(); ++a) {
         const Attr& at = attrs_[a];
-        const int64_t adr = o.begin(cdf::kADR);
-        o.patch(nextAdr, adr);
-        nextAdr = o.pointer();
+        const int64_t adr = o.beginLinked(cdf::kADR, &nextAdr);
         const int64_t grHead = o.pointer();
         int32_t maxEntry = -1;
         for (const Entry& e : at.entries) maxEntry = std::max(maxEntry, e.num);
@@ -220,9 +226,7 @@ bool Writer::save(const QString& path, QString* error) const {
         o.end(adr);
         int64_t nextEntry = at.global ? grHead : zHead;
         for (const Entry& e : at.entries) {
-            const int64_t aedr = o.begin(at.global ? cdf::kAgrEDR : cdf::kAzEDR);
-            o.patch(nextEntry, aedr);
-            nextEntry = o.pointer();
+            const int64_t aedr = o.beginLinked(at.global ? cdf::kAgrEDR : cdf::kAzEDR, &nextEntry);
             o.be32(static_cast<int32_t>(a)); o.be32(e.dataType); o.be32(e.num); o.be32(e.numElems);
             o.be32(e.dataType == kChar ? 1 : 0); o.be32(0); o.be32(0); o.be32(-1); o.be32(-1);
             o.bytes(e.bytes.data(), e.bytes.size());
@@ -235,9 +239,7 @@ bool Writer::save(const QString& path, QString* error) const {
     int64_t nextVdr = zVdrHead;
     for (std::size_t i = 0; i < vars_.size(); ++i) {
         const Var& v = vars_[i];
-        const int64_t vdr = o.begin(cdf::kzVDR);
-        o.patch(nextVdr, vdr);
-        nextVdr = o.pointer();
+        const int64_t vdr = o.beginLinked(cdf::kzVDR, &nextVdr);
         o.be32(v.dataType);
         o.be32(v.records - 1);
         const int64_t vxrHead = o.pointer();
