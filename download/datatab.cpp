@@ -120,9 +120,6 @@ QDate dateOfDoy(int year, int doy)
 
 DataTab::DataTab(QWidget* parent) : QWidget(parent)
 {
-    userDirOut.clear();
-    dataDirectory.clear();
-
     auto* startGroup = new QGroupBox(tr("Start"));
     startGroup->setObjectName(QStringLiteral("startGroup"));
     stYearSpinBox = makeYearBox("stYearSpinBox");
@@ -232,8 +229,7 @@ DataTab::DataTab(QWidget* parent) : QWidget(parent)
 
     http = new ArchiveClient(this);
     http->setObjectName(QStringLiteral("http"));
-    downloadTracker = -1;
-    qfileTemp = newReplyFile();
+    renewReplyFile();
     qfileOrlix1 = new QString;
     qfileOrlix2 = new QString;
     qfilePotential = new QString;
@@ -257,10 +253,10 @@ DataTab::~DataTab()
     delete filesDownloaded;
 }
 
-QTemporaryFile* DataTab::newReplyFile()
+void DataTab::renewReplyFile()
 {
-    auto* file = new QTemporaryFile(QDir::tempPath() + QStringLiteral("/vodozirizora-zud_tmp.XXXXXX"), this);
-    return file;
+    delete qfileTemp;
+    qfileTemp = new QTemporaryFile(QDir::tempPath() + QStringLiteral("/vodozirizora-zud_tmp.XXXXXX"), this);
 }
 
 // --- Keeping year, day of year and date in step -------------------------------------------------

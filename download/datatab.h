@@ -58,7 +58,7 @@ public:
     ArchiveClient* http;               // the HTTP client of every download; child of the tab
     QFile* downloadFile = nullptr;     // receives the ZIP archive of the current download
     int downloadTracker = -1;          // -1 idle, 0 waiting for the reply, 1 receiving the archive
-    QTemporaryFile* qfileTemp;         // receives the reply, in the system's temporary folder
+    QTemporaryFile* qfileTemp = nullptr;  // receives the reply, in the system's temporary folder
     QString* qfileOrlix1;
     QString* qfileOrlix2;
     QString* qfilePotential;
@@ -100,7 +100,10 @@ private:
     void errorBox(const QStringList& theMessage);
     void fail(const QStringList& theMessage);
     bool accountEntered();
-    QTemporaryFile* newReplyFile();
+    // Moves the download to `phase`; "&Download" is enabled exactly while the phase is idle.
+    void setPhase(int phase);
+    // Replaces the reply file by a fresh one, not yet opened; deleting the old one removes it.
+    void renewReplyFile();
 };
 
 // Status-bar texts of the download.

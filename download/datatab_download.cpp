@@ -65,10 +65,15 @@ void DataTab::fail(const QStringList& theMessage)
     errorBox(theMessage);
 }
 
+void DataTab::setPhase(int phase)
+{
+    downloadTracker = phase;
+    downloadData->setEnabled(phase == -1);
+}
+
 void DataTab::downloadEnded()
 {
-    downloadTracker = -1;
-    downloadData->setEnabled(true);
+    setPhase(-1);
 }
 
 void DataTab::slotAvailableData()
@@ -107,8 +112,7 @@ void DataTab::slotDownloadData()
                                             .arg(QLatin1String(kArchiveAddressKey))});
         return;
     }
-    downloadTracker = 0;
-    downloadData->setEnabled(false);
+    setPhase(0);
     if (!qfileTemp->open()) {
         fail({tr("Unable to write temporary file [html]")});
         return;
@@ -126,15 +130,14 @@ DownloadStep DataTab::requestsDone(bool error)
         const ArchiveClient::Failure failure = http->failure();
         if (failure != ArchiveClient::Failure::None && failure != ArchiveClient::Failure::HttpStatus) {
             // Nothing usable arrived; the reply's body is not read (an error status is).
-            delete qfileTemp;
-            qfileTemp = newReplyFile();
+            renewReplyFile();
             fail({failure == ArchiveClient::Failure::Tls ? tr("Unable to make a secure connection to the ZUD")
                                                           : tr("Unable to get a valid response from the ZUD"),
                   http->failureText()});
             step.state = DownloadStep::Failed;
             return step;
         }
-        downloadTracker = 1;
+        setPhase(1);
         downloadActualData();
         step.state = downloadTracker == 1 ? DownloadStep::Fetching : DownloadStep::Failed;
         return step;
@@ -163,8 +166,7 @@ DownloadStep DataTab::requestsDone(bool error)
         step.state = DownloadStep::Failed;
         return step;
     }
-    downloadTracker = -1;
-    downloadData->setEnabled(true);
+    setPhase(-1);
     step.state = DownloadStep::Finished;
     step.handOver = planHandOver(*filesDownloaded);
     return step;
@@ -180,8 +182,7 @@ void DataTab::downloadActualData()
     const bool statusError = http->failure() == ArchiveClient::Failure::HttpStatus;
     const QString statusText = http->failureText();
     qfileTemp->close();
-    delete qfileTemp;   // removes the file
-    qfileTemp = newReplyFile();
+    renewReplyFile();
 
     const ReplyLink link = findArchiveLink(reply, http->server());
     if (link.outcome == ReplyLink::Refused) {

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -102,7 +104,8 @@ bool listEntries(zip_t* za, qint64 archiveSize, const QString& out, std::vector<
     return true;
 }
 
-bool writeEntry(zip_t* za, const Entry& entry, const QString& root, QString* why)
+// `buffer` is the copy buffer, shared by all entries of one archive.
+bool writeEntry(zip_t* za, const Entry& entry, const QString& root, std::vector<char>& buffer, QString* why)
 {
     const QString target = root + QLatin1Char('/') + entry.name;
     if (entry.folder) {
@@ -122,7 +125,6 @@ bool writeEntry(zip_t* za, const Entry& entry, const QString& root, QString* why
         *why = QStringLiteral("An entry of the archive cannot be read: %1").arg(entry.name.left(200));
         return false;
     }
-    std::vector<char> buffer(1 << 20);
     zip_uint64_t written = 0;
     for (;;) {
         const zip_int64_t got = zip_fread(zf.get(), buffer.data(), buffer.size());
@@ -198,8 +200,9 @@ int decompress(const QString& file, const QString& out, QString* why)
         reason = QStringLiteral("No folder for unpacking can be made.");
         return result(-35);
     }
+    std::vector<char> buffer(1 << 20);
     for (const Entry& entry : entries)
-        if (!writeEntry(za.get(), entry, staging.path(), &reason))
+        if (!writeEntry(za.get(), entry, staging.path(), buffer, &reason))
             return result(-35);
     if (!moveIntoPlace(staging.path(), out, &reason))
         return result(-35);

@@ -54,6 +54,14 @@ public:
         return at;
     }
     void end(int64_t at) { patch(at, here() - at); }
+    // Starts a record of a chain: the pointer at `*next` gets the record's offset, and `*next`
+    // becomes the record's own pointer to the next one.
+    int64_t beginLinked(int32_t type, int64_t* next) {
+        const int64_t at = begin(type);
+        patch(*next, at);
+        *next = pointer();
+        return at;
+    }
     bool finish() {
         flush();
         for (const auto& [at, value] : patches_) {
@@ -79,15 +87,6 @@ private:
 };
 
 }  // namespace
-
-int typeSize(int32_t t) {
-    switch (t) {
-    case kChar: return 1;
-    case kInt4: case kReal4: case kFloat: return 4;
-    case kEpoch16: return 16;
-    default: return 8;
-    }
-}
 
 double epochOf(int64_t unixMs) {
     return static_cast<double>(kDaysYear0To1970 * 86400000 + unixMs);
@@ -129,7 +128,7 @@ void Writer::variableText(int var, const std::string& attr, const std::string& t
 void Writer::variableValues(int var, const std::string& attr, int32_t dataType, const void* values, int32_t count) {
     const auto* p = static_cast<const uint8_t*>(values);
     attribute(attr, false).entries.push_back(
-        {var, dataType, count, std::vector<uint8_t>(p, p + static_cast<std::size_t>(count) * static_cast<std::size_t>(typeSize(dataType)))});
+        {var, dataType, count, std::vector<uint8_t>(p, p + static_cast<std::size_t>(count) * static_cast<std::size_t>(dataTypeSize(dataType)))});
 }
 
 std::size_t Writer::valuesPerRecord(int var) const {
@@ -141,7 +140,7 @@ std::size_t Writer::valuesPerRecord(int var) const {
 void Writer::storeColumnMajor(const Var& v, const uint8_t* in, uint8_t* out) const {
     // Row-major index i (last dimension fastest) to column-major (first dimension fastest).
     const std::size_t nd = v.dims.size(), n = valuesPerRecord(static_cast<int>(&v - vars_.data()));
-    const auto size = static_cast<std::size_t>(typeSize(v.dataType));
+    const auto size = static_cast<std::size_t>(dataTypeSize(v.dataType));
     std::vector<std::size_t> idx(nd, 0);
     for (std::size_t i = 0; i < n; ++i) {
         std::size_t col = 0, stride = 1;
@@ -159,7 +158,7 @@ void Writer::storeColumnMajor(const Var& v, const uint8_t* in, uint8_t* out) con
 
 void Writer::append(int var, const void* values) {
     Var& v = vars_[static_cast<std::size_t>(var)];
-    const std::size_t bytes = valuesPerRecord(var) * static_cast<std::size_t>(typeSize(v.dataType));
+    const std::size_t bytes = valuesPerRecord(var) * static_cast<std::size_t>(dataTypeSize(v.dataType));
     const std::size_t at = v.data.size();
     v.data.resize(at + bytes);
     const auto* in = static_cast<const uint8_t*>(values);
@@ -181,7 +180,7 @@ bool Writer::save(const QString& path, QString* error) const {
     o.be32(0x0000FFFF);  // not compressed
 
     // CDR: flags bit 0 row majority, bit 1 single file.
-    const int64_t cdr = o.begin(1);
+    const int64_t cdr = o.begin(cdf::kCDR);
     const int64_t gdrPtr = o.pointer();
     o.be32(kVersion); o.be32(kRelease); o.be32(kEncodingIbmPc);
     o.be32((rowMajor_ ? 1 : 0) | 2);
@@ -190,7 +189,7 @@ bool Writer::save(const QString& path, QString* error) const {
     o.end(cdr);
 
     // GDR.
-    const int64_t gdr = o.begin(2);
+    const int64_t gdr = o.begin(cdf::kGDR);
     o.patch(gdrPtr, gdr);
     o.be64(0);                       // rVDR head: no rVariables
     const int64_t zVdrHead = o.pointer();
@@ -209,9 +208,7 @@ bool Writer::save(const QString& path, QString* error) const {
     int64_t nextAdr = adrHead;
     for (std::size_t a = 0; a < attrs_.size(); ++a) {
         const Attr& at = attrs_[a];
-        const int64_t adr = o.begin(4);
-        o.patch(nextAdr, adr);
-        nextAdr = o.pointer();
+        const int64_t adr = o.beginLinked(cdf::kADR, &nextAdr);
         const int64_t grHead = o.pointer();
         int32_t maxEntry = -1;
         for (const Entry& e : at.entries) maxEntry = std::max(maxEntry, e.num);
@@ -229,9 +226,7 @@ bool Writer::save(const QString& path, QString* error) const {
         o.end(adr);
         int64_t nextEntry = at.global ? grHead : zHead;
         for (const Entry& e : at.entries) {
-            const int64_t aedr = o.begin(at.global ? 5 : 9);
-            o.patch(nextEntry, aedr);
-            nextEntry = o.pointer();
+            const int64_t aedr = o.beginLinked(at.global ? cdf::kAgrEDR : cdf::kAzEDR, &nextEntry);
             o.be32(static_cast<int32_t>(a)); o.be32(e.dataType); o.be32(e.num); o.be32(e.numElems);
             o.be32(e.dataType == kChar ? 1 : 0); o.be32(0); o.be32(0); o.be32(-1); o.be32(-1);
             o.bytes(e.bytes.data(), e.bytes.size());
@@ -244,9 +239,7 @@ bool Writer::save(const QString& path, QString* error) const {
     int64_t nextVdr = zVdrHead;
     for (std::size_t i = 0; i < vars_.size(); ++i) {
         const Var& v = vars_[i];
-        const int64_t vdr = o.begin(8);
-        o.patch(nextVdr, vdr);
-        nextVdr = o.pointer();
+        const int64_t vdr = o.beginLinked(cdf::kzVDR, &nextVdr);
         o.be32(v.dataType);
         o.be32(v.records - 1);
         const int64_t vxrHead = o.pointer();
@@ -263,7 +256,7 @@ bool Writer::save(const QString& path, QString* error) const {
         for (std::size_t d = 0; d < v.dims.size(); ++d) o.be32(-1);  // every dimension varies
         o.end(vdr);
         if (v.records == 0) continue;
-        const int64_t vxr = o.begin(6);
+        const int64_t vxr = o.begin(cdf::kVXR);
         o.patch(vxrHead, vxr);
         o.patch(vxrTail, vxr);
         o.be64(0);
@@ -271,7 +264,7 @@ bool Writer::save(const QString& path, QString* error) const {
         o.be32(0); o.be32(v.records - 1);
         const int64_t vvrPtr = o.pointer();
         o.end(vxr);
-        const int64_t vvr = o.begin(7);
+        const int64_t vvr = o.begin(cdf::kVVR);
         o.patch(vvrPtr, vvr);
         o.bytes(v.data.data(), v.data.size());
         o.end(vvr);

@@ -13,21 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "cdfrecords.h"
+
 namespace vzcdf {
 
-enum DataType : int32_t {
-    kInt4 = 4,
-    kReal4 = 21,
-    kReal8 = 22,
-    kEpoch = 31,
-    kEpoch16 = 32,
-    kFloat = 44,
-    kDouble = 45,
-    kChar = 51,
-};
-
-// Bytes of one element of a data type.
-int typeSize(int32_t dataType);
+// The reader's data type codes and element sizes.
+using enum cdf::DataType;
+using cdf::dataTypeSize;
 
 // CDF_EPOCH (milliseconds since 0000-01-01T00:00:00) of a time in milliseconds since 1970.
 double epochOf(int64_t unixMs);

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 
-
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -24,6 +23,12 @@ namespace {
 
 constexpr double kCos30 = 0.8660254037844386;
 constexpr double kSunPulseStep = 0.02197265625;  // degrees per unit of the sun-pulse offset
+
+QString isoTime(qint64 msSinceEpoch) {
+    return QDateTime::fromMSecsSinceEpoch(msSinceEpoch, Qt::UTC)
+               .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
+           QLatin1Char('Z');
+}
 
 // Parses back a number as the CEF reader does (to double, then narrowed to float), so that a
 // CDF copy holds exactly the values that the CEF file's text stands for.
@@ -58,7 +63,7 @@ public:
         const int32_t type = isTime ? timeType_ : (isInt ? vzcdf::kInt4 : vzcdf::kFloat);
         const int v = writer_.addVariable(name, type, dims);
         types_.push_back(type);
-        record_.emplace_back(writer_.valuesPerRecord(v) * static_cast<std::size_t>(vzcdf::typeSize(type)));
+        record_.emplace_back(writer_.valuesPerRecord(v) * static_cast<std::size_t>(vzcdf::dataTypeSize(type)));
         writer_.variableText(v, "PARAMETER_TYPE", units[0] ? "Data" : "Support_Data");
         if (units[0]) writer_.variableText(v, "UNITS", units);
         // Every variable has a FILLVAL of its own type, as the archive's CDF files do.
@@ -87,7 +92,7 @@ public:
         double e[2];
         if (timeType_ == vzcdf::kEpoch16) vzcdf::epoch16Of(unixMs, e);
         else e[0] = vzcdf::epochOf(unixMs);
-        put(e, static_cast<std::size_t>(vzcdf::typeSize(timeType_)));
+        put(e, static_cast<std::size_t>(vzcdf::dataTypeSize(timeType_)));
     }
     void value(float v) {
         if (current() == vzcdf::kInt4) {
@@ -161,9 +166,9 @@ public:
         drainIfLarge();
     }
     // The record's time tag, which starts a record.
-    void time(const QString& iso) {
-        buf_ += iso.toStdString();
-        if (cdf_) cdf_->time(QDateTime::fromString(iso, Qt::ISODateWithMs).toMSecsSinceEpoch());
+    void time(qint64 unixMs) {
+        buf_ += isoTime(unixMs).toStdString();
+        if (cdf_) cdf_->time(unixMs);
     }
     void sep() { buf_ += ", "; }
     void num(float v) {
@@ -278,12 +283,6 @@ void variable(InputFile& f, const Var& v, const QString& id) {
 void beginData(InputFile& f) { f.line("DATA_UNTIL = \"END_OF_DATA\""); }
 void endData(InputFile& f) { f.line("END_OF_DATA"); }
 
-QString isoTime(qint64 msSinceEpoch) {
-    return QDateTime::fromMSecsSinceEpoch(msSinceEpoch, Qt::UTC)
-               .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
-           QLatin1Char('Z');
-}
-
 // The energy table of a sensor from its hardware levels: a fly-back entry, then one bin every
 // two levels from levelHigh - 1 down; bin edges at the neighbouring odd levels.
 vzsample::EnergyTable energyTable(const Config& c, const SensorSetup& s) {
@@ -342,6 +341,7 @@ vzsample::Plasma plasmaGse(const Config& c) {
 }
 
 struct AuxRecord {
+    qint64 ms = 0;   // the time tag, and its text
     QString time;
     double begin = 0.0, end = 0.0;
     float lat = 0.0f, lon = 0.0f;
@@ -407,6 +407,7 @@ QString generate(const Config& c, const QString& dir, Output* out) {
         int i = 0;
         for (qint64 t = first; t <= last; t += ms(c.auxIntervalSeconds), ++i) {
             AuxRecord r;
+            r.ms = t;
             r.time = isoTime(t);
             getSpinStartEnd(r.time, half, half, &r.begin, &r.end);
             r.lat = static_cast<float>(c.varySpinAxis ? 84.5 + 3.0 * std::sin(0.7 * i) : 84.5);
@@ -501,7 +502,7 @@ QString generate(const Config& c, const QString& dir, Output* out) {
                     for (int j = 0; j < 3; ++j) lastR[i][j] = R[i][j];
                 haveLast = true;
             }
-            f.time(t);
+            f.time(tms);
             f.sep(); f.num(2.0f);
             f.sep(); f.num(2.0f);
             f.sep(); f.num(angle);
@@ -609,7 +610,7 @@ QString generate(const Config& c, const QString& dir, Output* out) {
                 }
         for (int k = 0; k < c.spins; ++k) {
             if (contains(c.tiruGaps, k)) continue;
-            f.time(isoTime(t0 + spinMs * k));
+            f.time(t0 + spinMs * k);
             f.sep(); f.num(2.0f);
             f.sep(); f.num(2.0f);
             f.sep(); f.num(wrap360(37.3 + 11.7 * k));
@@ -653,7 +654,7 @@ QString generate(const Config& c, const QString& dir, Output* out) {
         variable(f, {"Spacecraft_potential", "FLOAT", "1", "V", "-1000000000.000"}, id);
         beginData(f);
         for (int k = -3; k < c.spins + 3; ++k) {
-            f.time(isoTime(t0 + spinMs * k + ms(c.potentialOffsetSeconds)));
+            f.time(t0 + spinMs * k + ms(c.potentialOffsetSeconds));
             f.sep();
             f.num(static_cast<float>(-c.scPotential));
             f.endRecord();
@@ -674,7 +675,7 @@ QString generate(const Config& c, const QString& dir, Output* out) {
         beginData(f);
         for (int k = 0; k < c.spins; ++k) {
             if (contains(c.fieldGaps, k)) continue;
-            f.time(isoTime(t0 + spinMs * k + ms(c.fieldOffsetSeconds)));
+            f.time(t0 + spinMs * k + ms(c.fieldOffsetSeconds));
             for (double b : c.bField) { f.sep(); f.num(static_cast<float>(b)); }
             f.endRecord();
         }
@@ -697,7 +698,7 @@ QString generate(const Config& c, const QString& dir, Output* out) {
         }
         beginData(f);
         for (const AuxRecord& r : aux) {
-            f.time(r.time);
+            f.time(r.ms);
             f.sep();
             f.num(static_cast<float>(c.auxIntervalSeconds / 2.0));
             for (int sc = 1; sc <= 4; ++sc) {
