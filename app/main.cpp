@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "batch.h"
+#include "misc.h"
 #include "window.h"
 
 namespace {
@@ -32,9 +33,9 @@ int runWindow(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication::setOrganizationName(QStringLiteral("qorv-zuv"));
+    QCoreApplication::setOrganizationName(QString::fromLatin1(kSettingsOrganisation));
     QCoreApplication::setOrganizationDomain(QStringLiteral("qorv-zuv.org"));
-    QCoreApplication::setApplicationName(QStringLiteral("vodozirizora_zud"));
+    QCoreApplication::setApplicationName(QString::fromLatin1(kSettingsApplication));
 
     if (choosesWindow(argc, argv)) return runWindow(argc, argv);
     return runBatch(argc, argv);

@@ -23,6 +23,11 @@ void coordinateSystemToStr(int in, char* C_S, char* F, char* C);
 // The spectrogram's energy or colour limits are not positive, or the lower is not below the upper.
 inline constexpr int kStatusSpectroLimits = -40;
 
+// Identity of the per-user settings store (stored defaults, the archive address), shared by the
+// program entry, the window and the download.
+inline constexpr char kSettingsOrganisation[] = "qorv-zuv";
+inline constexpr char kSettingsApplication[] = "vodozirizora_zud";
+
 // Status codes used across the system.
 inline constexpr int kStatusOk = 100;
 inline constexpr int kStatusFail = -100;

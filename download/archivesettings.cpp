@@ -3,9 +3,11 @@
 
 #include <QSettings>
 
+#include "misc.h"
+
 QString archiveAddressText()
 {
-    QSettings settings(QStringLiteral("qorv-zuv"), QStringLiteral("vodozirizora_zud"));
+    QSettings settings(QString::fromLatin1(kSettingsOrganisation), QString::fromLatin1(kSettingsApplication));
     return settings.value(QLatin1String(kArchiveAddressKey), QString::fromLatin1(kDefaultArchiveAddress))
         .toString();
 }

@@ -19,7 +19,7 @@ add_library(gui_dialogs STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/plotspectrogram.h
   ${CMAKE_CURRENT_SOURCE_DIR}/plotspectrogram.cpp)
 target_include_directories(gui_dialogs PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(gui_dialogs PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets)
+target_link_libraries(gui_dialogs PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets datafiles_base)
 
 set(_vz_dialog_tests ${CMAKE_SOURCE_DIR}/tests/gui)
 vz_add_gtest(test_gui_dialogs

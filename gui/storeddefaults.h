@@ -4,13 +4,15 @@
 #include <QString>
 #include <QStringList>
 
+#include "misc.h"
+
 #include <utility>
 #include <vector>
 
 namespace storeddefaults {
 
-inline constexpr char kOrganisation[] = "qorv-zuv";
-inline constexpr char kApplication[] = "vodozirizora_zud";
+inline constexpr const char* kOrganisation = kSettingsOrganisation;
+inline constexpr const char* kApplication = kSettingsApplication;
 
 using Entry = std::pair<QString, bool>;  // key "group/name", checked state
 

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QSettings>
 
+#include "misc.h"
 #include "outputwindow.h"
 #include "plotwindow.h"
 #include "window.h"
@@ -52,8 +53,8 @@ void Window::loadSettings() {
         {"plot-mom/scp", p->iPlotScP},
     };
 
-    QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("qorv-zuv"),
-                    QStringLiteral("vodozirizora_zud"));
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(kSettingsOrganisation),
+                    QString::fromLatin1(kSettingsApplication));
     if (store.status() != QSettings::NoError) {
         // Every box keeps its built state; the user learns why the saved choices are missing.
         errorBox({QStringLiteral("Unable to read the stored defaults"),
