@@ -391,15 +391,14 @@ int runBatch(int argc, char** argv) {
         gaps = engine.gaps();
     }
     std::fflush(stdout);
-    if (status == 100) {
+    // A run without a moment (-22) says what its inputs lacked before its error.
+    if (status == 100 || status == -22) {
         const QByteArray files[5] = {path(s.useOrlix1, s.fileOrlix[0]), path(s.useOrlix2, s.fileOrlix[1]),
                                      path(s.useScPot, s.fileScPot), path(s.useB, s.fileB),
                                      path(s.useGSE, s.fileGSE)};
         for (const QString& line : gapReport(gaps, files))
             std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
         std::fflush(stderr);
-        // Records were written, but not one holds a moment: a failure, not a result.
-        if (gaps.records > 0 && gaps.recordsWithoutMoments == gaps.records) status = -22;
     }
     if (status != 100) {
         std::fprintf(stderr, "ERROR: %s\n", statusText(status).toLocal8Bit().constData());

@@ -57,9 +57,10 @@ QString prepareBatch(const QList<QByteArray>& args, BatchSettings& s, FileTypeFu
 // all are, else the error text naming the file and the reason.
 QString checkInputFiles(const BatchSettings& s);
 
-// Lines for standard error after a run's result line: records skipped for time tags that are
-// not times, instrument files cut inside a record, and per optional input how many records hold
-// fill values for want of its values. `files`: the paths in the order of RunGaps::input.
+// Lines for standard error after a run's result line, or before the error of a run without a
+// moment: records skipped for time tags that are not times, instrument files cut inside a
+// record, and per optional input how many records hold fill values for want of its values.
+// `files`: the paths in the order of RunGaps::input.
 QStringList gapReport(const RunGaps& gaps, const QByteArray (&files)[5]);
 
 // The whole batch run: prepares, calls the engine, prints the outcome. Returns the exit code.

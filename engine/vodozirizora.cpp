@@ -168,6 +168,7 @@ private:
     void matchStatuses(SpinJob& job);
     void writeSpin(const SpinJob& job);
     void countGaps(const QString& when, bool potentialGap, bool fieldGap, bool spinAxisGap);
+    bool noMoments() const;
     int finish(int* numRecordsReturned);
 
     bool use(int i) const { return s_.use[i]; }
@@ -766,10 +767,14 @@ void CalcRun::writeSpin(const SpinJob& job) {
     }
 }
 
-// The end of the run. A run without a single record leaves an earlier moments file of that
-// name as it was.
+// No record holds a moment: none was written, or every one holds fill values only. Such a
+// run has no result to give.
+bool CalcRun::noMoments() const { return counter_ == 0 || gaps_.recordsWithoutMoments == counter_; }
+
+// The end of the run. A run without a single moment leaves an earlier moments file of that
+// name as it was and hands back the count 0.
 int CalcRun::finish(int* numRecordsReturned) {
-    if (numRecordsReturned) *numRecordsReturned = counter_;
+    if (numRecordsReturned) *numRecordsReturned = noMoments() ? 0 : counter_;
     gaps_.records = counter_;
     for (int i = 0; i < 5; ++i) {
         if (i == kO1 || i == kO2)
@@ -789,7 +794,8 @@ int CalcRun::finish(int* numRecordsReturned) {
         if (f) f->stop();
     for (int i = 0; i < 5; ++i) inputs_[i].close();
     if (endResult != 100 || closeResult != 100) return kStatusOutputWriteFailed;
-    if (counter_ == 0) return -22;
+    // A FIFO or a device has had the records already; a temporary file is removed.
+    if (noMoments()) return -22;
     if (!target_->commit()) return kStatusOutputWriteFailed;
     if (!s_.guiOnOff) {
         std::fprintf(stdout, "Done, written %d records to the output file.\n", counter_);

@@ -33,7 +33,8 @@ public:
     // negative status code. The moments file is written under a temporary name beside
     // `fileName` (beside the file a symbolic link names) and appears under its own name only
     // once it is complete; a FIFO or a device is written directly. A run that fails its checks,
-    // or writes no record (-22), creates nothing and leaves an earlier file as it was.
+    // or writes no record that holds a moment (-22: none at all, or every one fill), creates
+    // nothing and leaves an earlier file as it was; a FIFO or a device has had the records.
     int run_calc(int guiOrNot, bool useOrlix1, bool useOrlix2, bool usePotential, bool useMagField,
                  bool useAuxGSE, const char* fileOrlix1, const char* fileOrlix2,
                  const char* filePotential, const char* fileAuxGSE, const char* fileMagField,

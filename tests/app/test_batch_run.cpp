@@ -644,7 +644,8 @@ TEST_F(BatchRun, TwoSensorFileFromASettingsFileUsesThePitchAngleCombination) {
 TEST_F(BatchRun, InputsThatDoNotCoverTheRunAreReported) {
     // Optional inputs that cover part or none of the instrument data, records whose time tag
     // is not a time, and an instrument file cut inside a record: the run says so on standard
-    // error after its closing line, and fails only when no record holds a moment.
+    // error after its closing line. When no record holds a moment it fails like a run without
+    // records: no closing line, the warnings, the error, and an earlier file left as it was.
     QTemporaryDir d;
     const auto in = [&](const char* name) { return d.filePath(QString::fromLatin1(name)); };
     const auto before = [](const char* limit) {
@@ -652,6 +653,7 @@ TEST_F(BatchRun, InputsThatDoNotCoverTheRunAreReported) {
     };
     const auto dayEarlier = [](const QByteArray& l) { return QByteArray(l).replace("2004-01-01T", "2003-12-31T"); };
     const QString potEnds = editedRecords(gen.potential, in("C1_CP_EFW_L3_P_a.cef"), before("2004-01-01T12:00:07"));
+    const QString potLast = editedRecords(gen.potential, in("C1_CP_EFW_L3_P_c.cef"), before("2004-01-01T12:00:10"));
     const QString potNone = editedRecords(gen.potential, in("C1_CP_EFW_L3_P_b.cef"), dayEarlier);
     const QString fieldEnds = editedRecords(gen.field, in("C1_CP_FGM_SPIN_a.cef"), before("2004-01-01T12:00:01"));
     const QString auxNone = editedRecords(gen.aux, in("CL_SP_AUX_a.cef"), dayEarlier);
@@ -671,8 +673,10 @@ TEST_F(BatchRun, InputsThatDoNotCoverTheRunAreReported) {
         QStringList errParts;  // in this order on standard error
     };
     const C cases[] = {
-        {{gen.kova, potEnds}, 0, 3, {"WARNING: 2 of 3 records hold fill values: the spacecraft potential file", name(potEnds),
-                                     "has no value for the records from 2004-01-01T12:00:04.000Z to 2004-01-01T12:00:08.000Z\n"}},
+        {{gen.kova, potEnds}, 0, 3, {"WARNING: 2 of 3 records hold fill values: the spacecraft potential file \"" + potEnds +
+                                     "\" has no value for the records from 2004-01-01T12:00:04.000Z to 2004-01-01T12:00:08.000Z\n"}},
+        {{gen.kova, potLast}, 0, 3, {"WARNING: 1 of 3 records hold fill values: the spacecraft potential file \"" + potLast +
+                                     "\" has no value for the record at 2004-01-01T12:00:08.000Z\n"}},
         {{gen.kova, potNone}, 1, 3, {"WARNING: 3 of 3 records hold fill values: the spacecraft potential file", name(potNone),
                                      "ERROR: Unable to calculate any moments\n"}},
         {{gen.kova, fieldEnds}, 0, 3, {"WARNING: 2 of 3 records hold fill values: the magnetic-field file", name(fieldEnds)}},
@@ -684,10 +688,17 @@ TEST_F(BatchRun, InputsThatDoNotCoverTheRunAreReported) {
     for (const C& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const QString out = in("m.cef");
-        QFile::remove(out);
+        writeAll(out, "an earlier result\n");
         const Outcome o = runExe(QStringList(c.args) << "-o" << out);
         EXPECT_EQ(o.exitCode, c.exitCode) << o.err.toStdString();
-        EXPECT_EQ(o.out, QStringLiteral("Done, written %1 records to the output file.\n").arg(c.records));
+        if (c.exitCode == 0) {
+            EXPECT_EQ(o.out, QStringLiteral("Done, written %1 records to the output file.\n").arg(c.records));
+            EXPECT_EQ(column(out, QStringLiteral("Data_Density")).size(), static_cast<std::size_t>(c.records));
+        } else {
+            EXPECT_EQ(o.out, QString());
+            EXPECT_EQ(readAll(out), QByteArray("an earlier result\n"));
+        }
+        EXPECT_EQ(QDir(d.path()).entryList({QStringLiteral(".moments-*")}, QDir::Files | QDir::Hidden), QStringList());
         qsizetype at = 0;
         for (const QString& part : c.errParts) {
             const qsizetype found = o.err.indexOf(part, at);

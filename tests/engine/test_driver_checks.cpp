@@ -202,7 +202,7 @@ TEST_F(DriverChecks, PathsOfAnyLengthAndCharacters) {
 }
 
 TEST_F(DriverChecks, AcceptedCombinationsOfInputs) {
-    struct C { const char* what; Inputs in; int frame; int combination; };
+    struct C { const char* what; Inputs in; int frame; int combination; int status = 100; };
     const C cases[] = {
         // The two-sensor product is field-aligned already: no spin axis needed.
         {"pitch-angle file, field aligned, no spin axis", {pitch.pitch, {}, {}, {}, {}}, 3, 12},
@@ -217,8 +217,10 @@ TEST_F(DriverChecks, AcceptedCombinationsOfInputs) {
                  "END_META       = LOGICAL_SOURCE\nSTART_META     = DATASET_ID\n   ENTRY       = \"\""),
           sc1.aux, {}},
          2, 2},
-        // Optional files are not required to overlap the instrument files in time.
-        {"optional files of another day", {sc1.tiru, sc1.kova, later.potential, later.aux, later.field}, 2, 2},
+        // Optional files are not required to overlap the instrument files in time; without a
+        // potential for any spin, though, no record holds a moment.
+        {"optional files of another day", {sc1.tiru, sc1.kova, later.potential, later.aux, later.field}, 2, 2, -22},
+        {"field and spin-axis files of another day", {sc1.tiru, sc1.kova, {}, later.aux, later.field}, 2, 2},
     };
     for (const C& c : cases) {
         SCOPED_TRACE(c.what);
@@ -228,8 +230,13 @@ TEST_F(DriverChecks, AcceptedCombinationsOfInputs) {
         s.usePotential = true;
         QTemporaryDir out;
         const RunResult r = run(c.in, s, out.filePath("m.cef"));
-        EXPECT_EQ(r.status, 100);
-        EXPECT_GT(r.records, 0);
+        EXPECT_EQ(r.status, c.status);
+        if (c.status == 100) {
+            EXPECT_GT(r.records, 0);
+        } else {
+            EXPECT_EQ(r.gaps.records, r.gaps.input[2].fillRecords) << "every record lacks the potential";
+            EXPECT_GT(r.gaps.records, 0);
+        }
     }
 }
 

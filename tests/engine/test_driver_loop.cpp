@@ -7,7 +7,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cmath>
 
 #include "driver_fixture.h"
@@ -108,6 +113,26 @@ RunResult runWith(const Inputs& in, const RunSettings& s, const Filters& f, cons
                                s.energyScpType, s.energyType, s.energyLow, s.energyHigh, s.polarStatus,
                                s.polarLow, s.polarHigh, f[0], f[1], f[2], f[3], f[4], o.constData(),
                                &r.records, guiOnOff);
+    return r;
+}
+
+// A run into a FIFO, which gets every record as it is written, also from a run that fails with
+// -22 because not one record holds a moment (a regular file is then left as it was). The FIFO
+// is opened for reading first, with room for the whole moments file, so the run never waits; the
+// records it got are kept in the regular file `copy` for reading back.
+RunResult runIntoFifo(const Inputs& in, const RunSettings& s, const QString& fifo, const QString& copy) {
+    const QByteArray path = QFile::encodeName(fifo);
+    RunResult r;
+    if (::mkfifo(path.constData(), 0600) != 0 && errno != EEXIST) return r;
+    const int reader = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (reader < 0) return r;
+    ::fcntl(reader, F_SETPIPE_SZ, 1 << 20);
+    r = runWith(in, s, {}, fifo);
+    QByteArray bytes;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<qsizetype>(n));
+    ::close(reader);
+    writeAll(copy, bytes);
     return r;
 }
 
@@ -386,13 +411,20 @@ TEST(DriverLoopColumns, SwitchesAndCombinationsWithoutEnergyRegions) {
                                   "Status_InterferenceFromEFW", "Status_InterferenceFromWHI", "Status_Eclipse"}));
     ASSERT_EQ(readMoments(out).size(), 2u);
 
-    // Combinations without energy regions integrate nothing: the records are written, all fill.
+    // Combinations without energy regions integrate nothing: the records are written, all fill,
+    // so the run has no moment to give (-22) and the earlier moments file stays as it was.
+    const QByteArray earlier = readAll(out);
     for (int combination : {4, 5, 8, 9}) {
         SCOPED_TRACE(combination);
         RunSettings all;
         all.sensorCombination = combination;
-        ASSERT_EQ(runWith({g.tiru, g.kova, {}, {}, {}}, all, {}, out).status, 100);
-        const std::vector<Row> rows = readMoments(out);
+        const RunResult failed = runWith({g.tiru, g.kova, {}, {}, {}}, all, {}, out);
+        EXPECT_EQ(failed.status, -22);
+        EXPECT_EQ(failed.records, 0);
+        EXPECT_EQ(readAll(out), earlier);
+        const QString copy = dir.filePath(QStringLiteral("fill%1.cef").arg(combination));
+        ASSERT_EQ(runIntoFifo({g.tiru, g.kova, {}, {}, {}}, all, dir.filePath("m.fifo"), copy).status, -22);
+        const std::vector<Row> rows = readMoments(copy);
         ASSERT_EQ(rows.size(), 2u);
         for (const Row& row : rows) {
             EXPECT_TRUE(isFill(row.get("Data_Density")));
@@ -484,7 +516,8 @@ TEST(DriverLoopPairing, TheLoopStopsWithTheShorterFile) {
 // One spin from 11:59:58 to 12:00:02 with samples 0 V at 11:59:58.1 and -8 V at 12:00:00.1: the
 // bins holding a sample take it, the bins between lie on the line joining them, the bins after
 // the last sample are fill. TIRU has 16 bins (average of nine valid bins -36.7 / 9), KOVA 8 (five
-// valid bins, -21.8 / 5); the record carries the negated TIRU average when TIRU is there.
+// valid bins, -21.8 / 5); the record carries the negated TIRU average when TIRU is there. The fill
+// bins leave the spin without moments, so the run fails (-22) and only a FIFO gets the record.
 TEST(DriverLoopPotential, SpinAverageOfEachSensorsBins) {
     QTemporaryDir dir;
     vzgen::Config c = smallConfig();
@@ -505,7 +538,7 @@ TEST(DriverLoopPotential, SpinAverageOfEachSensorsBins) {
         s.sensorCombination = k.combination;
         s.usePotential = true;
         const QString out = dir.filePath("m.cef");
-        ASSERT_EQ(runWith(k.in, s, {}, out).status, 100);
+        ASSERT_EQ(runIntoFifo(k.in, s, dir.filePath("m.fifo"), out).status, -22);
         const std::vector<Row> rows = readMoments(out);
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_NEAR(rows[0].get("Data_Potential"), k.expected, 1e-4);

@@ -167,6 +167,16 @@ TEST_F(MomentsWorker, OutcomesOfOneStart)
         {"no folder: the name alone",
          [](MomentsWorker& w) { w.folder.clear(); w.out = w.out_.filePath(QStringLiteral("alone.cef")); },
          {"started", "doing 1", "progress", "doing 2", "plot", "returned 100 \"\" 8", "finished"}},
+        {"every record holds fill values: the run fails and nothing is plotted",
+         [](MomentsWorker& w) {
+             QFile from(w.potential);
+             ASSERT_TRUE(from.open(QIODevice::ReadOnly));
+             w.potential = w.out_.filePath(QStringLiteral("C1_CP_EFW_L3_P_day_before.cef"));
+             QFile to(w.potential);
+             ASSERT_TRUE(to.open(QIODevice::WriteOnly));
+             to.write(from.readAll().replace("\n2004-01-01T", "\n2003-12-31T"));
+         },
+         {"started", "doing 1", "progress", "returned -22 \"Unable to calculate any moments\" 0", "finished"}},
         {"a plot that cannot be saved after a good calculation",
          [](MomentsWorker& w) {
              w.pml.saveToFile = true;
