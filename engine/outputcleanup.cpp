@@ -1,6 +1,9 @@
 #include "outputcleanup.h"
 
+#include <QRandomGenerator>
+
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 
@@ -22,6 +25,20 @@ extern "C" void removeAndReraise(int sig) {
     std::raise(sig);
 }
 
+// Like mkostemp, but with the mode given for the kernel to narrow by the umask (mkostemp makes
+// 0600 whatever the umask).
+int createUniqueFile(QByteArray& nameTemplate, mode_t mode) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    char* const tail = nameTemplate.data() + nameTemplate.size() - 6;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        for (int i = 0; i < 6; ++i) tail[i] = kLetters[QRandomGenerator::global()->bounded(62)];
+        const int fd = ::open(nameTemplate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 }  // namespace
 
 void armOutputCleanup(const QByteArray& tempPath) {
@@ -34,12 +51,13 @@ void armOutputCleanup(const QByteArray& tempPath) {
     g_armed = 1;
 }
 
-int createArmedTempFile(QByteArray& nameTemplate) {
+int createArmedTempFile(QByteArray& nameTemplate, mode_t mode) {
+    if (!nameTemplate.endsWith("XXXXXX")) return -1;
     sigset_t held, previous;
     sigemptyset(&held);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, sig);
     ::pthread_sigmask(SIG_BLOCK, &held, &previous);
-    const int fd = ::mkostemp(nameTemplate.data(), O_CLOEXEC);
+    const int fd = createUniqueFile(nameTemplate, mode);
     if (fd >= 0) armOutputCleanup(nameTemplate);
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return fd;

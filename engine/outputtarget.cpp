@@ -49,18 +49,14 @@ int OutputTarget::open() {
     }
     // A short fixed name, so that it fits wherever the moments file's name fits.
     QByteArray name = target_.left(target_.lastIndexOf('/') + 1) + ".moments-XXXXXX";
-    const int fd = createArmedTempFile(name);
+    // A new file gets the mode the umask gives it. A replaced file keeps its own: the temporary
+    // file is made with no more permission than that (the umask may narrow it further), then
+    // given exactly that mode, so it is never open to more users than the file it replaces.
+    const mode_t keptMode = exists ? static_cast<mode_t>(st.st_mode & 07777) : 0;
+    const int fd = createArmedTempFile(name, exists ? static_cast<mode_t>(keptMode & 0666) : 0666);
     if (fd < 0) return -1;
     temp_ = name;
-    mode_t mode = 0;
-    if (exists) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = static_cast<mode_t>(0666 & ~mask);
-    }
-    ::fchmod(fd, mode);
+    if (exists) ::fchmod(fd, keptMode);
     return fd;
 }
 

@@ -497,6 +497,37 @@ TEST_F(BatchRun, OutputTargets) {
     EXPECT_EQ(QDir(d.path()).entryList({QStringLiteral(".moments-*")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
+TEST_F(BatchRun, OutputModes) {
+    // A new file follows the umask; an existing file keeps its own mode, narrower or wider than
+    // the umask would give.
+    QTemporaryDir d;
+    struct C {
+        const char* name;
+        int existingMode;  // -1: no file yet
+        int mode;
+    };
+    const C cases[] = {{"new.cef", -1, 0640}, {"private.cef", 0600, 0600}, {"shared.cef", 0664, 0664}};
+    struct Umask {
+        mode_t previous = ::umask(027);
+        ~Umask() { ::umask(previous); }
+    } umask027;
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = d.filePath(QString::fromLatin1(c.name));
+        const QByteArray native = QFile::encodeName(out);
+        if (c.existingMode >= 0) {
+            writeAll(out, "old\n");
+            ASSERT_EQ(::chmod(native.constData(), static_cast<mode_t>(c.existingMode)), 0);
+        }
+        const Outcome o = runExe({gen.kova, "-o", out});
+        EXPECT_EQ(o.exitCode, 0) << o.err.toStdString();
+        struct stat st {};
+        ASSERT_EQ(::stat(native.constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, static_cast<mode_t>(c.mode));
+        EXPECT_EQ(column(out, QStringLiteral("Data_Density")).size(), 3u);
+    }
+}
+
 TEST_F(BatchRun, OutputThatMayNotBeWrittenIsKept) {
     // Run as "nobody" when the test runs as root, so that the permission applies; the folder is
     // writable, so only the file's own permission stands in the way.
