@@ -124,7 +124,7 @@ protected:
     // Fills the tab as a user would, clicks "&Download" and waits for the end of the download.
     void run(bool trustTestCa = true)
     {
-        tab.userDirOut = outDir.isEmpty() ? root.filePath("out") : outDir;
+        tab.userDirOut = workingFolder ? QString() : outDir.isEmpty() ? root.filePath("out") : outDir;
         tab.authUser->setText(kUser);
         tab.authPass->setText(kPassword);
         tab.dataScn->setCurrentText("C2");
@@ -196,6 +196,7 @@ protected:
     WindowDouble window{&tab};
     bool clickedWhileRunning = false;
     QString outDir;
+    bool workingFolder = false;   // no output folder: the data folder goes into the working folder
 };
 
 TEST_F(Exchange, DownloadsUnpacksAndHandsOverTheFiles)
@@ -352,6 +353,127 @@ TEST_F(Exchange, AllDataFolderNamesTaken)
     EXPECT_EQ(boxes.boxes, QStringList({"Unable to make a data directory"}));
     EXPECT_EQ(server.targets.size(), 1);
     EXPECT_EQ(dataFolders().size(), 1000);
+}
+
+// Which "DataNNN" folder a download makes under the output folder: the lowest number under
+// which nothing exists, 000 to 999.
+struct FolderCase {
+    const char* name;
+    QStringList folders;   // under the output folder before the download
+    QStringList files;
+    QStringList links;     // symbolic links: "name>target" (target relative to the test's root)
+    int allTakenBut;       // -1, or every Data000 to Data999 folder is made except this number
+    const char* made;      // the data folder the download makes; "" when it must fail
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DataFolder : public Exchange, public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(DataFolder, LowestFreeNumber)
+{
+    const FolderCase& c = GetParam();
+    QDir out(root.filePath("out"));
+    for (const QString& f : c.folders)
+        ASSERT_TRUE(out.mkpath(f)) << f.toStdString();
+    for (const QString& f : c.files)
+        ASSERT_TRUE(dltest::writeFile(out.filePath(f), "taken"));
+    for (const QString& l : c.links)
+        ASSERT_TRUE(QFile::link(root.filePath(l.section('>', 1)), out.filePath(l.section('>', 0, 0))));
+    for (int n = 0; c.allTakenBut >= 0 && n <= 999; ++n) {
+        const QString name = QStringLiteral("Data%1").arg(n, 3, 10, QLatin1Char('0'));
+        if (n != c.allTakenBut && !QFileInfo::exists(out.filePath(name))) {
+            ASSERT_TRUE(out.mkdir(name));
+        }
+    }
+    const QStringList before = out.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    TestHttpServer server(false);
+    serve(server, {200, kReply}, {200, dltest::makeZip(fullArchive())});
+    run();
+
+    QStringList after = out.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    if (QByteArray(c.made).isEmpty()) {
+        EXPECT_EQ(boxes.boxes, QStringList({"Unable to make a data directory"}));
+        EXPECT_EQ(server.targets.size(), 1);
+        EXPECT_EQ(after, before);
+        return;
+    }
+    EXPECT_EQ(window.status.last(), downloadCompleteText()) << boxes.boxes.join(" / ").toStdString();
+    EXPECT_EQ(tab.dataDirectory, out.filePath(c.made));
+    EXPECT_EQ(window.potential.text(), out.filePath(c.made) + "/ZUD_Download_7/C2_CP_EFW_L3_P/C2_CP_EFW_L3_P__20040301_V01.cef");
+    // One new folder; nothing that was there is reused or changed.
+    QStringList expected = before;
+    expected.append(c.made);
+    expected.sort();
+    after.sort();
+    EXPECT_EQ(after, expected);
+    for (const QString& f : c.files)
+        EXPECT_TRUE(QFileInfo(out.filePath(f)).isFile()) << f.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Download, DataFolder,
+    ::testing::Values(
+        FolderCase{"NothingThere", {}, {}, {}, -1, "Data000"},
+        FolderCase{"GapInTheMiddle", {"Data000", "Data001", "Data003"}, {}, {}, -1, "Data002"},
+        FolderCase{"GapAtTheStart", {"Data001", "Data002"}, {}, {}, -1, "Data000"},
+        FolderCase{"PlainFileTakesTheName", {}, {"Data000"}, {}, -1, "Data001"},
+        FolderCase{"DanglingLinkTakesTheName", {}, {}, {"Data000>nowhere"}, -1, "Data001"},
+        FolderCase{"LinkToAFolderTakesTheName", {"../elsewhere"}, {}, {"Data000>elsewhere"}, -1, "Data001"},
+        FolderCase{"LookAlikeNamesDoNotCount",
+                   {"data000", "DATA000", "Data0000", "Data00", "Data0", "Data000x", "XData000", "Data1000"},
+                   {"Data000.zip", "Data 000"}, {}, -1, "Data000"},
+        FolderCase{"OnlyTheLastNumberFree", {}, {}, {}, 999, "Data999"},
+        FolderCase{"OnlyOneNumberInTheMiddleFree", {}, {}, {}, 410, "Data410"},
+        FolderCase{"LastNameTakenByAFile", {}, {"Data999"}, {}, 999, ""},
+        FolderCase{"AllTakenButNotByAFolderAbove", {"Data1000"}, {}, {}, 1000, ""}),
+    [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
+
+// Without an output folder the data folder is made in the working folder, by the same rule.
+TEST_F(Exchange, NoOutputFolderMeansTheWorkingFolder)
+{
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir(root.path()).mkpath("work/Data000"));
+    ASSERT_TRUE(QDir::setCurrent(root.filePath("work")));
+    workingFolder = true;
+    TestHttpServer server(false);
+    serve(server, {200, kReply}, {200, dltest::makeZip(fullArchive())});
+    run();
+    QDir::setCurrent(previous);
+
+    EXPECT_EQ(window.status.last(), downloadCompleteText()) << boxes.boxes.join(" / ").toStdString();
+    EXPECT_EQ(QFileInfo(tab.dataDirectory).fileName(), "Data001");
+    EXPECT_TRUE(QFileInfo::exists(root.filePath("work/Data001/ZUD_Download_7/CL_SP_AUX/CL_SP_AUX__20040301_V01.cef")));
+    EXPECT_TRUE(QDir(root.filePath("work/Data000")).isEmpty());
+    EXPECT_TRUE(dataFolders().isEmpty());
+}
+
+// An archive with a two-sensor pitch-angle file and a potential file: the pitch-angle file goes to
+// sensor 1, the potential file to its edit, and the other edits keep what they held.
+TEST_F(Exchange, PartialArchiveLeavesTheOtherEditsAlone)
+{
+    const QStringList earlier = {"o1", "o2", "pot", "aux", "mag"};
+    QLineEdit* const edits[] = {&window.orlix1, &window.orlix2, &window.potential, &window.auxGSE, &window.magField};
+    for (int i = 0; i < 5; ++i)
+        edits[i]->setText(earlier[i]);
+    const std::string top = "ZUD_Download_7/";
+    TestHttpServer server(false);
+    serve(server, {200, kReply},
+          {200, dltest::makeZip({{top + "C2_CP_EFW_L2_P/C2_CP_EFW_L2_P__20040301_V01.cef", dltest::cefText("C2_CP_EFW_L2_P")},
+                                 {top + "C2_CP_ORX_PITCH_FULL_PSD/C2_CP_ORX_PITCH_FULL_PSD__20040301_V01.cef",
+                                  dltest::cefText("C2_CP_ORX_PITCH_FULL_PSD")}})});
+    run();
+
+    const QString d = root.filePath("out/Data000/ZUD_Download_7/");
+    QStringList texts;
+    for (QLineEdit* edit : edits)
+        texts.append(edit->text());
+    EXPECT_EQ(texts, QStringList({d + "C2_CP_ORX_PITCH_FULL_PSD/C2_CP_ORX_PITCH_FULL_PSD__20040301_V01.cef", "o2",
+                                  d + "C2_CP_EFW_L2_P/C2_CP_EFW_L2_P__20040301_V01.cef", "aux", "mag"}));
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.boxes.join(" / ").toStdString();
 }
 
 TEST_F(Exchange, MissingOutputFolder)

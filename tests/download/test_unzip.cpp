@@ -204,6 +204,19 @@ TEST(HandOverPlan, OneFilePerEditAndTheRestReported)
          {"potential:" + d + "C1_CP_EFW_L2_P/p1.cef", "orlix1:" + d + "C1_CP_ORX_CP3DRL_PSD/1.cef",
           "orlix2:" + d + "C1_CP_ORX_CP3DRL_PSD/2.cef"},
          {d + "C1_CP_EFW_L3_P/p2.cef", d + "C1_CP_ORX_CP3DRL_PSD/3.cef"}},
+        {"two-sensor pitch-angle file among others",
+         {d + "C2_CP_EFW_L3_P/p.cef", d + "C2_CP_ORX_PITCH_FULL_PSD/f.cef", d + "CL_SP_AUX/a.cef"},
+         {"potential:" + d + "C2_CP_EFW_L3_P/p.cef", "orlix1:" + d + "C2_CP_ORX_PITCH_FULL_PSD/f.cef",
+          "aux:" + d + "CL_SP_AUX/a.cef"},
+         {}},
+        {"pitch-angle file after another instrument file",
+         {d + "C2_CP_ORX_CP3DRH_PSD/h.cef", d + "C2_CP_ORX_PITCH_3D_PSD/p.cef", d + "C2_CP_ORX_PITCH_FULL_PSD/f.cef"},
+         {"orlix1:" + d + "C2_CP_ORX_CP3DRH_PSD/h.cef", "orlix2:" + d + "C2_CP_ORX_PITCH_3D_PSD/p.cef"},
+         {d + "C2_CP_ORX_PITCH_FULL_PSD/f.cef"}},
+        {"second magnetic-field and spin-axis files",
+         {d + "C1_CP_FGM_FULL_ISR2/f.cef", d + "C1_CP_FGM_SPIN/s.cef", d + "CL_SP_AUX/a1.cef", d + "CL_SP_AUX/a2.cef"},
+         {"mag:" + d + "C1_CP_FGM_FULL_ISR2/f.cef", "aux:" + d + "CL_SP_AUX/a1.cef"},
+         {d + "C1_CP_FGM_SPIN/s.cef", d + "CL_SP_AUX/a2.cef"}},
         {"unknown kind", {d + "C1_CP_WHI_NATURAL/w.cef"}, {}, {d + "C1_CP_WHI_NATURAL/w.cef"}},
         {"folder above named like a product",
          {"/data/C1_CP_EFW_L3_P/Data000/ZUD_Download_1/CL_SP_AUX/a.cef"},
@@ -218,6 +231,35 @@ TEST(HandOverPlan, OneFilePerEditAndTheRestReported)
             placed.append(kindName(kind) + ":" + path);
         EXPECT_EQ(placed, c.placed);
         EXPECT_EQ(plan.notPlaced, c.notPlaced);
+    }
+}
+
+// Each kind of data file on its own: the edit it goes to, "" for none.
+TEST(HandOverPlan, EveryKindHasItsEdit)
+{
+    const struct {
+        const char* dataset;
+        const char* edit;
+    } cases[] = {
+        {"C2_CP_ORX_CP3DRL_PSD", "orlix1"},      {"C3_CP_ORX_3DXPH_PSD", "orlix1"},
+        {"C2_CP_ORX_PITCH_FULL_PSD", "orlix1"},  {"C2_CP_ORX_PITCH_3D_PSD", "orlix1"},
+        {"C1_CP_EFW_L3_P", "potential"},         {"C1_PP_EFW", "potential"},
+        {"C1_CP_EFW_L2_P", "potential"},         {"C1_CP_FGM_SPIN", "mag"},
+        {"C1_PP_FGM", "mag"},                    {"C1_CP_FGM_FULL_ISR2", "mag"},
+        {"CL_SP_AUX", "aux"},                    {"C1_CP_ORX_MOMENTS", ""},
+        {"C1_CP_EFW_L1_P34", ""},                {"C1_CP_FGM_5VPS_ISR2", ""},
+        {"C1_CP_WHI_NATURAL", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dataset);
+        const QString path = QStringLiteral("/out/Data000/ZUD_Download_1/%1/%1__20040301_V01.cef").arg(c.dataset);
+        const HandOver plan = planHandOver({path});
+        QStringList placed;
+        for (const auto& [kind, file] : plan.placed)
+            placed.append(kindName(kind) + ":" + file);
+        const bool none = QByteArray(c.edit).isEmpty();
+        EXPECT_EQ(placed, none ? QStringList() : QStringList({QLatin1String(c.edit) + ":" + path}));
+        EXPECT_EQ(plan.notPlaced, none ? QStringList({path}) : QStringList());
     }
 }
 
