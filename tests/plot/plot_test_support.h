@@ -3,7 +3,10 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 #include <QRect>
 #include <QString>
 
@@ -66,6 +69,52 @@ inline QRect inkBox(const QImage& img, const QRect& r)
             if (img.valid(x, y) && !isWhite(img.pixel(x, y)))
                 box = box.united(QRect(x, y, 1, 1));
     return box;
+}
+
+// Writes `text` in black as the plain-text path is meant to write it: its anchor at `anchor` of
+// the page, the text turned by `angle` degrees about it; alignment 0 starts the text at the
+// anchor, 1 ends it there, 2 centres it; the baseline lies 0.3 text heights below the anchor.
+// `antialias` turns text antialiasing on, as the axis labels ask; otherwise the painter keeps
+// its own setting.
+inline void writeText(QImage* img, const QString& text, const QFont& font, int alignment,
+                      QPointF anchor, double angle = 0, bool antialias = false)
+{
+    const QRect box = QFontMetrics(font, img).boundingRect(text);
+    const double tw = box.width();
+    const double u = alignment == 0 ? 0.0 : alignment == 1 ? -tw : alignment == 2 ? -tw / 2 : tw;
+    QPainter painter(img);
+    painter.setPen(Qt::black);
+    if (antialias)
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.translate(anchor);
+    painter.rotate(angle);
+    painter.setFont(font);
+    painter.drawText(QPointF(u, 0.3 * box.height()), text);
+}
+
+// A white image of the size of `page`, for the texts a test expects on it.
+inline QImage blankLike(const QImage& page)
+{
+    QImage img(page.size(), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    return img;
+}
+
+// Where two images differ within `r`: the number of pixels and the box around them.
+struct Difference {
+    int pixels = 0;
+    QRect box;
+};
+inline Difference difference(const QImage& a, const QImage& b, const QRect& r)
+{
+    Difference d;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (a.valid(x, y) && b.valid(x, y) && a.pixel(x, y) != b.pixel(x, y)) {
+                ++d.pixels;
+                d.box = d.box.united(QRect(x, y, 1, 1));
+            }
+    return d;
 }
 
 // Folder for the reference images the tests leave behind.

@@ -1,6 +1,7 @@
 // Rendered pages: the pixels that matter (background, frames, ticks, curves and
-// their gaps, symbols, legends, colour bar and cells), text only by the region
-// it covers, and saving the image.
+// their gaps, symbols, legends, colour bar and cells), text mostly by the region
+// it covers (the labels and dates under time axes pixel for pixel), and saving
+// the image.
 #include "Vuqplot.h"
 #include "plot_test_support.h"
 
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -25,9 +27,10 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // A white 800 x 600 page with thin lines, as both plots draw it.
-std::unique_ptr<VuqPlot> page(int rows = 1, int cols = 1, int width = 800, int height = 600, bool gui = false)
+std::unique_ptr<VuqPlot> page(int rows = 1, int cols = 1, int width = 800, int height = 600, bool gui = false,
+                              int fontSize = -1)
 {
-    auto e = std::make_unique<VuqPlot>(width, height, QString(), -1, gui);
+    auto e = std::make_unique<VuqPlot>(width, height, QString(), fontSize, gui);
     e->setPlotLineWidth(1);
     e->setCurveLineWidth(1);
     e->setBackgroundColor(Qt::white);
@@ -200,6 +203,105 @@ TEST(PlotRender, TimeAxisAcrossMidnightDatesTheNextDay)
     EXPECT_GT(inkIn(img, QRect(int(t.a.x0) - 30, int(bottom) + 26, 60, 12)), 0);
     EXPECT_GT(inkIn(img, QRect(int(t.a.x0) + 280, int(bottom) + 26, 60, 12)), 0);  // 24:06:40
     EXPECT_EQ(inkIn(img, QRect(int(t.a.x0) + 590, int(bottom) + 26, 60, 12)), 0);
+}
+
+// Value labels and dates under linear x axes, pixel for pixel: each label and date is written
+// again where the axis rules put it (labels centred 15 pixels under the axis; the date centred
+// under the first label, 11 pixels plus a label's height under the axis, the next day's date
+// under the first label at or past midnight), on a white page of the same size. The two pages
+// must agree everywhere but in the bands along the panel edges where the ticks go.
+TEST(PlotRender, DatesUnderTimeAxes)
+{
+    struct Case {
+        const char* what;
+        QDate day;
+        int rows, cols;
+        std::vector<int> withValues;  // panels that show values; the others show none
+        int type;                     // plot type: 0 numeric, 1 or 2 time
+        double from, to, step;
+        int fontSize = -1;            // the engine's base font size
+    };
+    const Case cases[] = {
+        {"one hour", QDate(2026, 1, 5), 1, 1, {0}, 1, 36000, 39600, 1800},
+        {"plot type 2", QDate(2026, 1, 5), 1, 1, {0}, 2, 36000, 39600, 1800},
+        {"across midnight into the new year", QDate(2026, 12, 31), 1, 1, {0}, 1, 85000, 88600, 1800},
+        {"a tick on midnight, leap day next", QDate(2024, 2, 28), 1, 1, {0}, 2, 84600, 88200, 1800},
+        {"from midnight of the next day", QDate(2026, 3, 9), 1, 1, {0}, 1, 86400, 90000, 1800},
+        {"midnight's tick beyond the right edge", QDate(2026, 3, 9), 1, 1, {0}, 1, 79200, 86340, 1800},
+        {"two days on: one next day only", QDate(2026, 3, 9), 1, 1, {0}, 1, 85000, 260000, 14400},
+        {"five rows, values under the last", QDate(2026, 7, 1), 5, 1, {4}, 1, 85000, 88600, 1800},
+        {"two columns, values under the lower row", QDate(2026, 7, 1), 2, 2, {1, 3}, 1, 85000, 88600, 1800},
+        {"numeric axis: values, no date", QDate(2026, 7, 1), 1, 1, {0}, 0, 0, 100, 50},
+        {"no values, no date", QDate(2026, 7, 1), 1, 1, {}, 1, 85000, 88600, 1800},
+        {"larger font: the date moves down with the labels' height", QDate(2026, 7, 1), 1, 1, {0}, 1, 85000, 88600, 1800, 13},
+    };
+    auto clock = [](double v) {
+        const int s = static_cast<int>(v);
+        return QString::asprintf("%02d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
+    };
+    auto date = [](QDate d) { return QString::asprintf("%04d-%02d-%02d", d.year(), d.month(), d.day()); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto e = page(c.rows, c.cols, 800, 600, false, c.fontSize);
+        const int n = c.rows * c.cols;
+        auto showsValues = [&](int i) { return std::find(c.withValues.begin(), c.withValues.end(), i) != c.withValues.end(); };
+        for (int i = 0; i < n; ++i) {
+            e->showValuesX(i, -1, showsValues(i) ? 1 : 0);
+            e->setPlotType(i, -1, c.type);
+        }
+        e->initialDate = c.day;
+        for (int i = 0; i < n; ++i) {
+            e->setPlotAxisLimits(i, -1, c.from, c.to, 0, 1);
+            e->drawFrame(i, -1, false);
+        }
+        for (int i = 0; i < n; ++i)
+            e->setNumTicksX(i, -1, c.step, 2);
+        const QImage& got = *e->plot;
+
+        QImage want = blankLike(got);
+        const QFont font(QStringLiteral("Arial"), c.fontSize > 0 ? c.fontSize : 11);  // the x axis' font, however many rows
+        for (int i = 0; i < n; ++i) {
+            if (!showsValues(i))
+                continue;
+            const Area a = area(*e, i);
+            const double bottom = a.y0 + a.h;
+            QString last;
+            double dateX = kNaN, nextDayX = kNaN;
+            for (int k = 0; c.from + k * c.step <= c.to; ++k) {
+                const double v = c.from + k * c.step;
+                const double x = a.x0 + (v - c.from) * a.w / (c.to - c.from);
+                last = c.type != 0 ? clock(v) : QString::number(v);
+                writeText(&want, last, font, 2, QPointF(x, bottom + 15));
+                if (std::isnan(dateX))
+                    dateX = x;
+                else if (std::isnan(nextDayX) && v >= 86400)
+                    nextDayX = x;
+            }
+            if (c.type == 0)
+                continue;
+            const double y = bottom + 11 + 1.1 * QFontMetrics(font, &want).boundingRect(last).height();
+            writeText(&want, date(c.day), font, 2, QPointF(dateX, y));
+            if (!std::isnan(nextDayX))
+                writeText(&want, date(c.day.addDays(1)), font, 2, QPointF(nextDayX, y));
+        }
+        // The tick bands along the top and bottom edges of every panel are taken as drawn.
+        {
+            QPainter painter(&want);
+            for (int i = 0; i < n; ++i) {
+                const Area a = area(*e, i);
+                for (double edge : {a.y0, a.y0 + a.h}) {
+                    const QRect band(0, int(edge) - 9, got.width(), 20);
+                    painter.drawImage(band.topLeft(), got.copy(band));
+                }
+            }
+        }
+        const int index = int(&c - cases);
+        got.save(artefactPath(QStringLiteral("dates_%1.png").arg(index)));
+        want.save(artefactPath(QStringLiteral("dates_%1_expected.png").arg(index)));
+        const Difference d = difference(got, want, got.rect());
+        EXPECT_EQ(d.pixels, 0) << "differences within x " << d.box.left() << ".." << d.box.right() << ", y "
+                               << d.box.top() << ".." << d.box.bottom() << " (dates_" << index << ".png)";
+    }
 }
 
 TEST(PlotRender, AxisWithoutValuesHasTicksOnly)

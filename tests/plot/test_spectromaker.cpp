@@ -1,7 +1,7 @@
 // The spectrogram builder on generated instrument and potential files: cell colours against
 // values computed from the files, the potential curve and the energy modes, sensor filters, the
-// pitch-angle product, a span across midnight, potential files of other days, and every
-// failure status.
+// pitch-angle product, a span across midnight, potential files of other days, the texts of the
+// page, and every failure status.
 #include "spectromaker.h"
 
 #include "generator.h"
@@ -601,6 +601,67 @@ TEST(SpacecraftPotential, SearchAndCursor)
     cursor = 0;
     SpectroMaker::getSpacecraftPotential(0.0, 1.0, &cursor, 0, pX, pA, &p);
     EXPECT_EQ(p, SpectroMaker::kNoPotential);
+}
+
+// The texts of the page, pixel for pixel against the same texts written where they belong on a
+// white page: the colour bar's label of each unit (between the panel and the bar, reading
+// upwards, centred on the panel's height), "energy (eV)" left of the energy axis, the title from
+// the dataset identifiers, and the date of the span's begin under the first time label.
+TEST_F(Spectro, TextsOfThePage)
+{
+    vzgen::Config c = smallSet(4);
+    c.writePitch = true;
+    c.start = QStringLiteral("2004-01-01T23:59:56.000Z");  // ends on the next day
+    generate(c);
+    struct Case {
+        int units;
+        QString f1, f2;
+        const char* label;
+        const char* title;
+    };
+    const Case cases[] = {
+        {0, out.tiru, QString(), "Phase space density (s^3/km^6)", "C1_CP_ORX_CP3DRL"},
+        {1, out.tiru, out.kova, "Differential energy flux (ergs/cm^2-s-str-eV)", "C1_CP_ORX_CP3DRL + C1_CP_ORX_CP3DRH"},
+        {2, QString(), out.kova, "Differential number flux (1/cm^2-s-str-eV)", "C1_CP_ORX_CP3DRH"},
+        {7, out.pitch, QString(), "Differential energy flux (ergs/cm^2-s-str-eV)",
+         "C1_CP_ORX_PITCH_3D (energy overlap region only shown)"},
+    };
+    const QDate day(2004, 1, 1);
+    const Page page(kWidth, kHeight, secondsSince(day, fileSpan(out.tiru, 0)),
+                    secondsSince(day, fileSpan(out.tiru, 1)), kEMin, kEMax);
+    const double right = page.x0 + page.w, bottom = page.y0 + page.h;
+    const QFont labels(QStringLiteral("Arial"), 13), small(QStringLiteral("Arial"), 11);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "units " << k.units << ": " << k.label);
+        SpectroMaker s = maker(k.f1, k.f2, QString());
+        s.unitsSpectro = k.units;
+        ASSERT_EQ(s.makePlot(), 100);
+        const QImage& got = s.qPlot;
+        QImage want = plottest::blankLike(got);
+        plottest::writeText(&want, QString::fromLatin1(k.label), small, 2, QPointF(right + 10, page.y0 + page.h / 2), 270);
+        plottest::writeText(&want, QStringLiteral("energy (eV)"), labels, 2, QPointF(15, page.y0 + page.h / 2), 270, true);
+        plottest::writeText(&want, QString::fromLatin1(k.title), labels, 0, QPointF(80, 13));
+        const double dateRow = bottom + 11 + 1.1 * QFontMetrics(small, &want).boundingRect(QStringLiteral("00:00:00")).height();
+        plottest::writeText(&want, QStringLiteral("2004-01-01"), small, 2, QPointF(page.x0, dateRow));
+        want.save(plottest::artefactPath(QStringLiteral("spectro_texts_%1_expected.png").arg(k.units)));
+        got.save(plottest::artefactPath(QStringLiteral("spectro_texts_%1.png").arg(k.units)));
+        struct Region {
+            const char* what;
+            QRect r;
+        };
+        const Region regions[] = {
+            {"colour bar label", QRect(int(right) + 2, int(page.y0), 17, int(page.h))},
+            {"energy axis label", QRect(0, 0, 40, kHeight)},
+            {"title", QRect(78, 0, 760, int(page.y0) - 2)},
+            {"date", QRect(int(page.x0) - 50, int(bottom) + 22, 100, kHeight - int(bottom) - 22)},
+        };
+        for (const Region& g : regions) {
+            EXPECT_GT(plottest::inkIn(want, g.r), 30) << g.what;
+            const plottest::Difference d = plottest::difference(got, want, g.r);
+            EXPECT_EQ(d.pixels, 0) << g.what << ": differences within x " << d.box.left() << ".." << d.box.right()
+                                   << ", y " << d.box.top() << ".." << d.box.bottom();
+        }
+    }
 }
 
 // Every failure: its status, nothing drawn, the image left as it was.
