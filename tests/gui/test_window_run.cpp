@@ -1,6 +1,6 @@
 // Jobs started from the window on the bundled example data: a calculation with its phases and
-// image, the checks that refuse a run, spectrograms, the two "Save as..." buttons, and quitting
-// while a job runs.
+// image, the checks that refuse a run, spectrograms, the two "Save as..." buttons with the
+// question before they replace a file, and quitting while a job runs.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -222,6 +222,81 @@ TEST_F(WindowTest, SpectrogramAndSavedImages) {
     EXPECT_TRUE(WindowTestAccess::pml(w).saveToFile);
     EXPECT_EQ(WindowTestAccess::pml(w).plotFileName, momentsPng);
     EXPECT_TRUE(rec_.boxes.isEmpty());
+}
+
+// The two "Save as..." buttons with a name typed without ".png": an existing file of the added
+// name is replaced only after the window asked and the user agreed; "No" leaves it as it was.
+// A name the dialog saw itself, and a new name, are not asked about.
+TEST_F(WindowTest, SaveAsAsksBeforeReplacingAnAddedPng) {
+    Window w(nullptr);
+    setExamples(work());
+    auto* plot = need<PlotWindow>("plotWindow");
+    QString typed;
+    plot->chooseSaveFile = [&typed](QWidget*, const QString&) { return typed; };
+    generateSpectrogramThread* spectro = WindowTestAccess::spectro(w);
+    QSignalSpy spectroDone(spectro, &generateSpectrogramThread::returnedStatus);
+    calculateMomentsThread* calc = WindowTestAccess::calc(w);
+    QSignalSpy momentsDone(calc, &calculateMomentsThread::returnedMessage);
+    QTest::mouseClick(need<QPushButton>("generateMomentsAction"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return momentsDone.size() == 1 && !calc->isRunning(); }));
+
+    struct Button {
+        const char* name;
+        QSignalSpy* done;
+        std::function<bool()> running;
+    };
+    const Button buttons[] = {
+        {"saveSpectroToFile", &spectroDone, [spectro] { return spectro->isRunning(); }},
+        {"saveMomentsToFile", &momentsDone, [calc] { return calc->isRunning(); }},
+    };
+    for (const Button& b : buttons) {
+        SCOPED_TRACE(b.name);
+        const QString png = work(QLatin1String(b.name) + QStringLiteral(".png"));
+        QFile::remove(png);
+        {
+            QFile f(png);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("keep");
+        }
+        const auto click = [&](const QString& name, bool replace) {
+            typed = name;
+            rec_.replace = replace;
+            rec_.replaceAsked.clear();
+            const qsizetype before = b.done->size();
+            QTest::mouseClick(need<QPushButton>(b.name), Qt::LeftButton);
+            EXPECT_TRUE(waitFor([&] { return b.done->size() == before + 1 && !b.running(); }));
+            waitFor([] { return false; }, 50);
+        };
+        const auto bytes = [&png] {
+            QFile f(png);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+
+        click(work(QLatin1String(b.name)), false);
+        EXPECT_EQ(rec_.replaceAsked, QStringList{png});
+        EXPECT_EQ(bytes(), QByteArray("keep"));
+
+        click(work(QLatin1String(b.name)), true);
+        EXPECT_EQ(rec_.replaceAsked, QStringList{png});
+        EXPECT_TRUE(isPng(png));
+
+        // Named with ".png": the dialog asked itself.
+        {
+            QFile f(png);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("keep");
+        }
+        click(png, false);
+        EXPECT_TRUE(rec_.replaceAsked.isEmpty());
+        EXPECT_TRUE(isPng(png));
+
+        // No file of the added name: nothing to ask.
+        QFile::remove(png);
+        click(work(QLatin1String(b.name)), false);
+        EXPECT_TRUE(rec_.replaceAsked.isEmpty());
+        EXPECT_TRUE(isPng(png));
+    }
+    EXPECT_TRUE(rec_.boxes.isEmpty()) << rec_.boxes.value(0).join(QLatin1Char('|')).toStdString();
 }
 
 // While the moments worker runs, the plot window's redraw and save buttons are off; a request
