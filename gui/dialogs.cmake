@@ -2,6 +2,8 @@
 add_library(gui_dialogs STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/criticalbox.h
   ${CMAKE_CURRENT_SOURCE_DIR}/criticalbox.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/replacequestion.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/replacequestion.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/storeddefaults.h
   ${CMAKE_CURRENT_SOURCE_DIR}/storeddefaults.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/filestab.h
@@ -30,6 +32,7 @@ vz_add_gtest(test_gui_dialogs
           ${_vz_dialog_tests}/test_plotwindow.cpp
           ${_vz_dialog_tests}/test_imagewindows.cpp
           ${_vz_dialog_tests}/test_criticalbox.cpp
+          ${_vz_dialog_tests}/test_replacequestion.cpp
           ${_vz_dialog_tests}/test_screenshots.cpp
   LIBS gui_dialogs Qt6::Test)
 if(TARGET test_gui_dialogs)

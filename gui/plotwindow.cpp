@@ -1,11 +1,13 @@
 #include "plotwindow.h"
 
 #include "criticalbox.h"
+#include "replacequestion.h"
 #include "storeddefaults.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -73,6 +75,7 @@ PlotWindow::PlotWindow(QWidget* parent)
     , chooseSaveFile([](QWidget* dialogParent, const QString& filter) {
         return QFileDialog::getSaveFileName(dialogParent, QString(), QString(), filter);
     })
+    , confirmReplace(askReplaceFile)
     , reportError(showCriticalBox)
 {
     // "Moments plot" group.
@@ -264,13 +267,18 @@ void PlotWindow::updateSpectroButtons()
 }
 
 // The chosen name, with ".png" added when it lacks it: the image is written as PNG and the
-// writer takes the format from the suffix. Cancel stays the empty text.
+// writer takes the format from the suffix. Cancel stays the empty text. The dialog asked about
+// the name typed, not about the one with ".png" added, so an existing file of that name is
+// replaced only when the user agrees; "No" counts as Cancel.
 QString PlotWindow::choosePngName()
 {
     QString name = chooseSaveFile ? chooseSaveFile(this, QStringLiteral("png files (*.png)"))
                                   : QString();
-    if (!name.isEmpty() && !name.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
-        name += QStringLiteral(".png");
+    if (name.isEmpty() || name.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
+        return name;
+    name += QStringLiteral(".png");
+    if (QFileInfo::exists(name) && !(confirmReplace && confirmReplace(this, name)))
+        return QString();
     return name;
 }
 

@@ -66,6 +66,10 @@ public:
     // toolkit's modal save-file dialog; tests replace it.
     using SaveFileChooser = std::function<QString(QWidget* parent, const QString& filter)>;
     SaveFileChooser chooseSaveFile;
+    // Whether an existing file may be replaced, asked when ".png" was added to the chosen name
+    // (the dialog asked only about the name typed). Defaults to a modal question box.
+    using ReplaceConfirmer = std::function<bool(QWidget* parent, const QString& path)>;
+    ReplaceConfirmer confirmReplace;
     // Shows an error (main text, informative text). Defaults to a modal critical message box.
     using ErrorReporter = std::function<void(const QStringList&)>;
     ErrorReporter reportError;

@@ -24,6 +24,7 @@
 #include "plotmoments.h"
 #include "plotspectrogram.h"
 #include "plotwindow.h"
+#include "replacequestion.h"
 #include "threadmoments.h"
 #include "threadspectro.h"
 
@@ -57,11 +58,7 @@ WindowPrompts WindowPrompts::dialogs() {
     p.saveSettingsFile = [](QWidget* parent) {
         return QFileDialog::getSaveFileName(parent, QString(), QString(), kSettingsFilter);
     };
-    p.confirmReplace = [](QWidget* parent, const QString& path) {
-        return QMessageBox::question(parent, QStringLiteral("Replace file"),
-                                     QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path),
-                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
-    };
+    p.confirmReplace = askReplaceFile;
     p.errorBox = [](const QStringList& texts) {
         QMessageBox box;  // no parent: modal for the whole application
         box.setIcon(QMessageBox::Critical);

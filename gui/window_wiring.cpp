@@ -75,6 +75,10 @@ void Window::makeChildWindows() {
     outputWindow->setObjectName(QStringLiteral("outputWindow"));
     plotWindow = new PlotWindow(nullptr);
     plotWindow->setObjectName(QStringLiteral("plotWindow"));
+    // The plot window's "Save as..." asks its question about replacing a file as the window does.
+    plotWindow->confirmReplace = [this](QWidget* parent, const QString& path) {
+        return prompts.confirmReplace && prompts.confirmReplace(parent, path);
+    };
     momentsWindow = new PlotMoments(static_cast<int>(myPML->plotWidth), static_cast<int>(myPML->plotHeight), nullptr);
     momentsWindow->setObjectName(QStringLiteral("momentsWindow"));
     spectrogramWindow = new PlotSpectrogram(static_cast<int>(myPML->plotWidthSpectro),

@@ -1,16 +1,19 @@
 // The plot settings window: widgets as built, the signals of its buttons, the ".png" suffix of a
-// chosen name, the job-running setters and saving the defaults into a temporary store.
+// chosen name and the question before it replaces a file, the job-running setters and saving the
+// defaults into a temporary store.
 #include "dialogs_test_support.h"
 #include "plotwindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -258,6 +261,64 @@ TEST_F(PlotWindowTest, ButtonsEmitTheirRequests)
             EXPECT_TRUE(askedFilter.isEmpty());
         // Only "&Plot" disables itself; the main window enables it when the run reports.
         EXPECT_EQ(window.replotSpectro->isEnabled(), QByteArray(c.button) != "replotSpectro");
+    }
+}
+
+// The dialog asked only about the name typed: when ".png" is added and a file of that name
+// exists, the window asks before it asks for the image to be saved there. "No" counts as
+// Cancel (a new image, saved nowhere); a name the dialog saw itself is not asked about again.
+TEST_F(PlotWindowTest, SaveAsAsksBeforeReplacingAnAddedPng)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* existing : {"plot.png", "PLOT.PNG", "plot.jpg.png", "spec.png"}) {
+        QFile file(dir.filePath(QString::fromLatin1(existing)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep");
+    }
+    struct Case {
+        const char* button;
+        const char* answer;  // of the save dialog, inside the folder
+        bool replace;        // the user's answer, when asked
+        bool asked;
+        const char* emitted;  // inside the folder; empty: the empty text
+    };
+    const Case cases[] = {
+        {"saveMomentsToFile", "plot", false, true, ""},
+        {"saveMomentsToFile", "plot", true, true, "plot.png"},
+        {"saveMomentsToFile", "plot.png", false, false, "plot.png"},
+        {"saveMomentsToFile", "PLOT.PNG", false, false, "PLOT.PNG"},
+        {"saveMomentsToFile", "plot.jpg", false, true, ""},
+        {"saveMomentsToFile", "new", false, false, "new.png"},
+        {"saveSpectroToFile", "spec", false, true, ""},
+        {"saveSpectroToFile", "spec", true, true, "spec.png"},
+        {"saveSpectroToFile", "spec.png", false, false, "spec.png"},
+        {"saveSpectroToFile", "new", false, false, "new.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.button << " answer '" << c.answer << "' replace "
+                                        << c.replace);
+        PlotWindow window;
+        QSignalSpy moments(&window, &PlotWindow::remakeMomentsPlot);
+        QSignalSpy spectro(&window, &PlotWindow::makeSpectrogramPlot);
+        window.chooseSaveFile = [&](QWidget*, const QString&) {
+            return dir.filePath(QString::fromLatin1(c.answer));
+        };
+        QStringList asked;
+        window.confirmReplace = [&](QWidget* parent, const QString& path) {
+            EXPECT_EQ(parent, &window);
+            asked << path;
+            return c.replace;
+        };
+        child<QPushButton>(window, QString::fromLatin1(c.button))->click();
+
+        const QString added = dir.filePath(QString::fromLatin1(c.answer) + QStringLiteral(".png"));
+        EXPECT_EQ(asked, c.asked ? QStringList{added} : QStringList{});
+        QSignalSpy& expected = QByteArray(c.button) == "saveMomentsToFile" ? moments : spectro;
+        ASSERT_EQ(expected.count(), 1);
+        EXPECT_EQ(expected.at(0).at(0).toString(),
+                  *c.emitted ? dir.filePath(QString::fromLatin1(c.emitted)) : QString());
+        EXPECT_EQ(moments.count() + spectro.count(), 1);
     }
 }
 

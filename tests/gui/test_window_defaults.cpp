@@ -1,12 +1,15 @@
 // Stored defaults in a temporary store: every key written by the two "&Save as defaults"
-// buttons comes back into a new window; absent keys keep the built state; values that are no
-// check state are named and not taken.
+// buttons comes back into a new window; each key on its own is read into and written from its
+// own box; absent keys keep the built state; values that are no check state are named and not
+// taken.
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "outputwindow.h"
+#include "plotwindow.h"
 #include "window_test_support.h"
 
 using namespace windowtest;
@@ -80,6 +83,51 @@ TEST_F(WindowTest, DefaultsSavedAndReadBack) {
     Window w(nullptr);
     for (const Key& k : kKeys) EXPECT_EQ(checked(k.box), !k.built) << k.key;
     EXPECT_FALSE(need<QCheckBox>("iPlotP")->isChecked());  // has no key
+    EXPECT_TRUE(rec_.boxes.isEmpty());
+}
+
+// One key at a time, so that two boxes with the same built state cannot trade keys unseen.
+// Only key k stored, against its built state: box k changes and no other box does.
+TEST_F(WindowTest, DefaultsLoadOneKeyAtATime) {
+    Window w(nullptr);
+    for (const Key& k : kKeys) {
+        SCOPED_TRACE(k.key);
+        {
+            QSettings s = store();
+            s.clear();
+            s.setValue(QLatin1String(k.key), !k.built);
+        }
+        for (const Key& j : kKeys) setChecked(j.box, j.built);
+        WindowTestAccess::loadDefaults(w);
+        for (const Key& j : kKeys) EXPECT_EQ(checked(j.box), j.built != (&j == &k)) << j.key;
+    }
+    EXPECT_TRUE(rec_.boxes.isEmpty());
+}
+
+// Only box k changed from its built state: its window's save writes key k changed and every
+// other key of that window at its built state, and no key of the other window.
+TEST_F(WindowTest, DefaultsSaveOneKeyAtATime) {
+    Window w(nullptr);
+    const auto group = [](const Key& k) { return QByteArray(k.key).startsWith("plot-mom/"); };
+    for (const Key& k : kKeys) {
+        SCOPED_TRACE(k.key);
+        store().clear();
+        for (const Key& j : kKeys) setChecked(j.box, j.built);
+        setChecked(k.box, !k.built);
+        QPushButton* save = group(k) ? need<PlotWindow>("plotWindow")->saveAsDefaultsButton
+                                     : need<OutputWindow>("outputWindow")->saveAsDefaultsButton;
+        save->click();
+        QSettings s = store();
+        for (const Key& j : kKeys) {
+            const QVariant value = s.value(QLatin1String(j.key));
+            if (group(j) != group(k)) {
+                EXPECT_FALSE(value.isValid()) << j.key;
+                continue;
+            }
+            ASSERT_TRUE(value.isValid()) << j.key;
+            EXPECT_EQ(value.toBool(), j.built != (&j == &k)) << j.key;
+        }
+    }
     EXPECT_TRUE(rec_.boxes.isEmpty());
 }
 

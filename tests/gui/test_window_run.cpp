@@ -1,6 +1,6 @@
 // Jobs started from the window on the bundled example data: a calculation with its phases and
-// image, the checks that refuse a run, spectrograms, the two "Save as..." buttons, and quitting
-// while a job runs.
+// image, the checks that refuse a run, spectrograms, the two "Save as..." buttons with the
+// question before they replace a file, and quitting while a job runs.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -222,6 +222,233 @@ TEST_F(WindowTest, SpectrogramAndSavedImages) {
     EXPECT_TRUE(WindowTestAccess::pml(w).saveToFile);
     EXPECT_EQ(WindowTestAccess::pml(w).plotFileName, momentsPng);
     EXPECT_TRUE(rec_.boxes.isEmpty());
+}
+
+// The calculation's number checks: each edit alone holding no number gives the box naming it
+// and starts nothing while the calculation uses it (its group checked); with its group unchecked,
+// and for a redraw of the moments plot, the edit is not looked at. Without input files a run
+// that starts ends at once with the engine's own error.
+TEST_F(WindowTest, CalculateNumberChecks) {
+    Window w(nullptr);
+    need<QLineEdit>("outputDirectoryEdit")->setText(work());  // no moments file to redraw
+    calculateMomentsThread* calc = WindowTestAccess::calc(w);
+    QSignalSpy started(calc, &QThread::started);
+    QSignalSpy done(calc, &calculateMomentsThread::returnedMessage);
+    struct Edit {
+        const char* name;
+        const char* field;  // as the box names it
+        const char* good;   // a value of its own, so that crossed edits show
+        const char* group;  // the switch under which the calculation uses it
+        double momCalcParams::*param;
+    };
+    const Edit edits[] = {
+        {"potentialOffset1", "Offset", "1.5", "potentialGroup", &momCalcParams::potentialOffset1},
+        {"potentialOffset2", "Low energy cutoff offset", " 3 ", "potentialGroup", &momCalcParams::potentialOffset2},
+        {"energyLowEdit", "Restricted energy integration: lower limit", "10", "energyIntGroup",
+         &momCalcParams::energyRestrictLow},
+        {"energyHighEdit", "Restricted energy integration: upper limit", "2e3", "energyIntGroup",
+         &momCalcParams::energyRestrictHigh},
+        {"polarLowEdit", "Restricted polar integration: lower limit", "2", "polarIntGroup",
+         &momCalcParams::polarRestrictLow},
+        {"polarHighEdit", "Restricted polar integration: upper limit", "11", "polarIntGroup",
+         &momCalcParams::polarRestrictHigh},
+    };
+    struct Case {
+        const Edit* bad;  // null: every edit good
+        const char* text;
+        bool used;       // its group checked (every other group is)
+        int whatToDo;    // 1 calculate, 0 redraw the moments plot
+    };
+    QList<Case> cases = {{nullptr, "", true, 1}, {nullptr, "", true, 0}};
+    for (const Edit& e : edits) {
+        for (const char* text : {"1,5", "abc", "", "inf"})
+            for (const bool used : {true, false}) cases << Case{&e, text, used, 1};
+        cases << Case{&e, "abc", true, 0};
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.bad ? c.bad->name : "all good") << " '" << c.text << "' used "
+                                        << c.used << " whatToDo " << c.whatToDo);
+        for (const Edit& e : edits) {
+            need<QLineEdit>(e.name)->setText(QLatin1String(e.good));
+            need<QGroupBox>(e.group)->setChecked(true);
+        }
+        if (c.bad) {
+            need<QLineEdit>(c.bad->name)->setText(QLatin1String(c.text));
+            need<QGroupBox>(c.bad->group)->setChecked(c.used);
+        }
+        rec_.boxes.clear();
+        started.clear();
+        done.clear();
+        if (c.whatToDo == 1)
+            QTest::mouseClick(need<QPushButton>("generateMomentsAction"), Qt::LeftButton);
+        else
+            QTest::mouseClick(need<QPushButton>("replotMoments"), Qt::LeftButton);
+        const bool refused = c.bad && c.used && c.whatToDo == 1;
+        if (refused) {
+            EXPECT_FALSE(calc->isRunning());
+            ASSERT_EQ(rec_.boxes.size(), 1);
+            EXPECT_EQ(rec_.boxes[0].value(0), QStringLiteral("%1 is not a number").arg(QLatin1String(c.bad->field)));
+            EXPECT_TRUE(rec_.boxes[0].value(1).startsWith(QStringLiteral("\"%1\"").arg(QLatin1String(c.text))))
+                << rec_.boxes[0].value(1).toStdString();
+        } else {
+            // A refusal shows its box at once; the job's own outcome arrives later.
+            EXPECT_TRUE(rec_.boxes.isEmpty()) << rec_.boxes.value(0).join(QLatin1Char('|')).toStdString();
+            if (!rec_.boxes.isEmpty()) continue;
+            ASSERT_TRUE(waitFor([&] { return done.size() == 1 && !calc->isRunning(); }));
+            waitFor([] { return false; }, 20);
+            // Each edit's number reached its own field; one that is not used and holds no number, 0.
+            for (const Edit& e : edits)
+                EXPECT_EQ(WindowTestAccess::params(w).*e.param,
+                          editNumber(need<QLineEdit>(e.name)->text()).value_or(0.0)) << e.name;
+        }
+        EXPECT_EQ(started.size(), refused ? 0 : 1);
+        EXPECT_TRUE(need<QPushButton>("generateMomentsAction")->isEnabled());
+    }
+}
+
+// The spectrogram's number checks: each edit alone holding no number gives the box naming it
+// and starts nothing; the offsets count only when the energy mode uses the potential. Without
+// input files a spectrogram that starts ends at once with the builder's own error.
+TEST_F(WindowTest, SpectrogramNumberChecks) {
+    Window w(nullptr);
+    generateSpectrogramThread* spectro = WindowTestAccess::spectro(w);
+    QSignalSpy started(spectro, &QThread::started);
+    QSignalSpy done(spectro, &generateSpectrogramThread::returnedStatus);
+    struct Edit {
+        const char* name;
+        const char* field;  // as the box names it
+        const char* good;   // a value of its own, so that crossed edits show
+        bool offset;        // used only when the energy mode uses the potential
+        double generateSpectrogramThread::*value;
+    };
+    const Edit edits[] = {
+        {"spectroYmin", "Y-axis limits: lower", "1", false, &generateSpectrogramThread::yMin},
+        {"spectroYmax", "Y-axis limits: upper", "26000", false, &generateSpectrogramThread::yMax},
+        {"spectroCmin", "Colour scale: lower", "1e-06", false, &generateSpectrogramThread::cMin},
+        {"spectroCmax", "Colour scale: upper", " 1e-03 ", false, &generateSpectrogramThread::cMax},
+        {"potentialOffset1", "Offset", "1.5", true, &generateSpectrogramThread::scpOff1},
+        {"potentialOffset2", "Low energy cutoff offset", "3", true, &generateSpectrogramThread::scpOff2},
+    };
+    struct Case {
+        const Edit* bad;  // null: every edit good
+        const char* text;
+        int energyMode;  // 0 all bins, 1 above the potential, 2 potential corrected
+    };
+    QList<Case> cases = {{nullptr, "", 0}, {nullptr, "", 2}};
+    for (const Edit& e : edits)
+        for (const char* text : {"1,5", "abc", "", "inf"})
+            for (const int mode : {0, 1, 2})
+                if (e.offset || mode == 0) cases << Case{&e, text, mode};
+    auto* plotButton = need<QPushButton>("replotSpectro");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.bad ? c.bad->name : "all good") << " '" << c.text << "' mode "
+                                        << c.energyMode);
+        for (const Edit& e : edits) need<QLineEdit>(e.name)->setText(QLatin1String(e.good));
+        if (c.bad) need<QLineEdit>(c.bad->name)->setText(QLatin1String(c.text));
+        need<QComboBox>("spectroEnergyCombo")->setCurrentIndex(c.energyMode);
+        rec_.boxes.clear();
+        started.clear();
+        done.clear();
+        QTest::mouseClick(plotButton, Qt::LeftButton);
+        const bool refused = c.bad && (!c.bad->offset || c.energyMode != 0);
+        if (refused) {
+            EXPECT_FALSE(spectro->isRunning());
+            ASSERT_EQ(rec_.boxes.size(), 1);
+            EXPECT_EQ(rec_.boxes[0].value(0), QStringLiteral("%1 is not a number").arg(QLatin1String(c.bad->field)));
+            EXPECT_TRUE(rec_.boxes[0].value(1).startsWith(QStringLiteral("\"%1\"").arg(QLatin1String(c.text))))
+                << rec_.boxes[0].value(1).toStdString();
+        } else {
+            // A refusal shows its box at once; the job's own outcome arrives later.
+            EXPECT_TRUE(rec_.boxes.isEmpty()) << rec_.boxes.value(0).join(QLatin1Char('|')).toStdString();
+            if (!rec_.boxes.isEmpty()) continue;
+            ASSERT_TRUE(waitFor([&] { return done.size() == 1 && !spectro->isRunning(); }));
+            waitFor([] { return false; }, 20);
+            // Each edit's number reached its own field (the offsets at single precision); an
+            // offset that is not used and holds no number, 0.
+            for (const Edit& e : edits) {
+                double expected = editNumber(need<QLineEdit>(e.name)->text()).value_or(0.0);
+                if (e.offset) expected = static_cast<double>(static_cast<float>(expected));
+                EXPECT_EQ(spectro->*e.value, expected) << e.name;
+            }
+        }
+        EXPECT_EQ(started.size(), refused ? 0 : 1);
+        EXPECT_TRUE(plotButton->isEnabled());
+    }
+}
+
+// The two "Save as..." buttons with a name typed without ".png": an existing file of the added
+// name is replaced only after the window asked and the user agreed; "No" leaves it as it was.
+// A name the dialog saw itself, and a new name, are not asked about.
+TEST_F(WindowTest, SaveAsAsksBeforeReplacingAnAddedPng) {
+    Window w(nullptr);
+    setExamples(work());
+    auto* plot = need<PlotWindow>("plotWindow");
+    QString typed;
+    plot->chooseSaveFile = [&typed](QWidget*, const QString&) { return typed; };
+    generateSpectrogramThread* spectro = WindowTestAccess::spectro(w);
+    QSignalSpy spectroDone(spectro, &generateSpectrogramThread::returnedStatus);
+    calculateMomentsThread* calc = WindowTestAccess::calc(w);
+    QSignalSpy momentsDone(calc, &calculateMomentsThread::returnedMessage);
+    QTest::mouseClick(need<QPushButton>("generateMomentsAction"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return momentsDone.size() == 1 && !calc->isRunning(); }));
+
+    struct Button {
+        const char* name;
+        QSignalSpy* done;
+        std::function<bool()> running;
+    };
+    const Button buttons[] = {
+        {"saveSpectroToFile", &spectroDone, [spectro] { return spectro->isRunning(); }},
+        {"saveMomentsToFile", &momentsDone, [calc] { return calc->isRunning(); }},
+    };
+    for (const Button& b : buttons) {
+        SCOPED_TRACE(b.name);
+        const QString png = work(QLatin1String(b.name) + QStringLiteral(".png"));
+        QFile::remove(png);
+        {
+            QFile f(png);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("keep");
+        }
+        const auto click = [&](const QString& name, bool replace) {
+            typed = name;
+            rec_.replace = replace;
+            rec_.replaceAsked.clear();
+            const qsizetype before = b.done->size();
+            QTest::mouseClick(need<QPushButton>(b.name), Qt::LeftButton);
+            EXPECT_TRUE(waitFor([&] { return b.done->size() == before + 1 && !b.running(); }));
+            waitFor([] { return false; }, 50);
+        };
+        const auto bytes = [&png] {
+            QFile f(png);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+
+        click(work(QLatin1String(b.name)), false);
+        EXPECT_EQ(rec_.replaceAsked, QStringList{png});
+        EXPECT_EQ(bytes(), QByteArray("keep"));
+
+        click(work(QLatin1String(b.name)), true);
+        EXPECT_EQ(rec_.replaceAsked, QStringList{png});
+        EXPECT_TRUE(isPng(png));
+
+        // Named with ".png": the dialog asked itself.
+        {
+            QFile f(png);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("keep");
+        }
+        click(png, false);
+        EXPECT_TRUE(rec_.replaceAsked.isEmpty());
+        EXPECT_TRUE(isPng(png));
+
+        // No file of the added name: nothing to ask.
+        QFile::remove(png);
+        click(work(QLatin1String(b.name)), false);
+        EXPECT_TRUE(rec_.replaceAsked.isEmpty());
+        EXPECT_TRUE(isPng(png));
+    }
+    EXPECT_TRUE(rec_.boxes.isEmpty()) << rec_.boxes.value(0).join(QLatin1Char('|')).toStdString();
 }
 
 // While the moments worker runs, the plot window's redraw and save buttons are off; a request

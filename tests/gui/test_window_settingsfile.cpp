@@ -1,5 +1,6 @@
 // Settings files from the window: written, loaded back into a fresh window, run by the batch;
-// files with elements missing or values out of range; where and how the writer puts the file.
+// each attribute written and read on its own; files with elements missing or values out of
+// range; where and how the writer puts the file.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -11,6 +12,9 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QXmlStreamReader>
+
+#include <tuple>
 
 #include "datatab.h"
 #include "window_test_support.h"
@@ -78,6 +82,43 @@ void setEverything(const QString& outDir) {
     need<QComboBox>("dataMagField")->setCurrentIndex(1);
 }
 
+// Every attribute of a settings text, keyed "element/attribute".
+QMap<QString, QString> attributesOf(const QByteArray& text) {
+    QMap<QString, QString> all;
+    QXmlStreamReader xml(text);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+        for (const QXmlStreamAttribute& a : xml.attributes())
+            all.insert(xml.name().toString() + QLatin1Char('/') + a.name().toString(), a.value().toString());
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return all;
+}
+
+// The attributes of `after` that differ from `before` (present in only one of them included).
+QMap<QString, QString> changed(const QMap<QString, QString>& before, const QMap<QString, QString>& after) {
+    QMap<QString, QString> diff;
+    for (auto it = after.begin(); it != after.end(); ++it)
+        if (before.value(it.key(), QStringLiteral("(absent)")) != it.value()) diff.insert(it.key(), it.value());
+    for (auto it = before.begin(); it != before.end(); ++it)
+        if (!after.contains(it.key())) diff.insert(it.key(), QStringLiteral("(absent)"));
+    return diff;
+}
+
+// `text` with one attribute of one element set to `value`.
+QByteArray withAttribute(const QByteArray& text, const QString& element, const QString& attr, const QString& value) {
+    const QRegularExpression re(QStringLiteral("(<%1\\b[^\\n]*? %2=\")[^\"]*(\")").arg(element, attr));
+    QString s = QString::fromUtf8(text);
+    EXPECT_TRUE(re.match(s).hasMatch()) << element.toStdString() << "/" << attr.toStdString();
+    return s.replace(re, QStringLiteral("\\1%1\\2").arg(value)).toUtf8();
+}
+
+std::string describe(const QMap<QString, QString>& m) {
+    QStringList parts;
+    for (auto it = m.begin(); it != m.end(); ++it) parts << it.key() + QLatin1Char('=') + it.value();
+    return parts.join(QLatin1Char(' ')).toStdString();
+}
+
 bool runToEnd(Window& w) {
     calculateMomentsThread* calc = WindowTestAccess::calc(w);
     QSignalSpy reported(calc, &calculateMomentsThread::returnedMessage);
@@ -124,6 +165,129 @@ TEST_F(WindowTest, SettingsFileRoundTripAndBatchRun) {
     const QByteArray fromWindow = withoutGenerationDate(readAll(work(QStringLiteral("window.cef"))));
     EXPECT_FALSE(fromWindow.isEmpty());
     EXPECT_EQ(withoutGenerationDate(readAll(work(QStringLiteral("moments.cef")))), fromWindow);
+}
+
+// One attribute at a time, so that two attributes that trade places or a misspelt name cannot
+// hide behind equal values: changing only the widget behind attribute k changes only attribute k
+// of the saved file, and a file that differs from the window's only in attribute k changes only
+// that widget. The date fields move together as the download tab keeps them in step; the day
+// of year decides only when the file's date is not a valid date.
+TEST_F(WindowTest, SettingsFileOneAttributeAtATime) {
+    Window w(nullptr);
+    const QByteArray baseText = settingsFileText(WindowTestAccess::settings(w));
+    const QMap<QString, QString> base = attributesOf(baseText);
+    ASSERT_EQ(base.size(), 61);
+    const QString basePath = work(QStringLiteral("base.xml"));
+    writeFile(basePath, baseText);
+
+    using Changes = QList<std::pair<const char*, const char*>>;  // further "element/attribute", value
+    struct Row {
+        const char* element;
+        const char* attr;
+        const char* value;
+        std::function<void()> change;  // the widget change that gives `value`
+        Changes alsoChanged;           // attributes that move with it
+        Changes alsoInFile;            // further attributes the file needs for the load
+    };
+    const auto line = [](const char* name, const char* text) {
+        return [name, text] { need<QLineEdit>(name)->setText(QLatin1String(text)); };
+    };
+    const auto index = [](const char* name, int i) { return [name, i] { need<QComboBox>(name)->setCurrentIndex(i); }; };
+    const auto item = [](const char* name, const char* text) {
+        return [name, text] { need<QComboBox>(name)->setCurrentText(QLatin1String(text)); };
+    };
+    const auto check = [](const char* name, bool on) {
+        return [name, on] {
+            if (auto* g = find<QGroupBox>(QLatin1String(name)))
+                g->setChecked(on);
+            else
+                need<QCheckBox>(name)->setChecked(on);
+        };
+    };
+    QList<Row> rows;
+    for (const auto& [element, year, doy, date, time] :
+         {std::tuple{"begin_time", "stYearSpinBox", "stDoySpinBox", "stDateEdit", "stTimeEdit"},
+          std::tuple{"end_time", "spYearSpinBox", "spDoySpinBox", "spDateEdit", "spTimeEdit"}}) {
+        const QString e = QLatin1String(element);
+        rows << Row{element, "year", "2003", [year] { need<QSpinBox>(year)->setValue(2003); }, {}, {}}
+             << Row{element, "month", "3", [date] { need<QDateTimeEdit>(date)->setDate(QDate(2000, 3, 1)); },
+                    {{"doy", "61"}}, {}}
+             << Row{element, "day", "20", [date] { need<QDateTimeEdit>(date)->setDate(QDate(2000, 1, 20)); },
+                    {{"doy", "20"}}, {}}
+             << Row{element, "doy", "45", [doy] { need<QSpinBox>(doy)->setValue(45); }, {{"month", "2"}, {"day", "14"}},
+                    {{"month", "0"}}}
+             << Row{element, "time", "12:34:56", [time] { need<QDateTimeEdit>(time)->setTime(QTime(12, 34, 56)); }, {},
+                    {}};
+    }
+    rows << Row{"data", "scn", "3", index("dataScn", 3), {}, {}}
+         << Row{"data", "orlix1", "4", index("dataOrlix1", 4), {}, {}}
+         << Row{"data", "orlix2", "7", index("dataOrlix2", 7), {}, {}}
+         << Row{"data", "potential", "2", index("dataPotential", 2), {}, {}}
+         << Row{"data", "auxGSE", "1", index("dataAuxGSE", 1), {}, {}}
+         << Row{"data", "fgmB", "1", index("dataMagField", 1), {}, {}}
+         << Row{"files", "orlix1", "/p/one.cef", line("editFileOrlix1", "/p/one.cef"), {}, {}}
+         << Row{"files", "orlix2", "/p/two.cef", line("editFileOrlix2", "/p/two.cef"), {}, {}}
+         << Row{"files", "potential", "/p/pot.cef", line("editFilePotential", "/p/pot.cef"), {}, {}}
+         << Row{"files", "auxGSE", "/p/aux.cef", line("editFileAuxGSE", "/p/aux.cef"), {}, {}}
+         << Row{"files", "fgmB", "/p/fgm.cef", line("editFileMagField", "/p/fgm.cef"), {}, {}}
+         << Row{"setup", "sensor", "KOVA", item("sensorCombiSelect", "KOVA"), {}, {}}
+         << Row{"setup", "coord", "Sensor", item("coordSelect", "Sensor"), {}, {}}
+         << Row{"pot_corr", "offset1", "2.5", line("potentialOffset1", "2.5"), {}, {}}
+         << Row{"pot_corr", "offset2", "4", line("potentialOffset2", "4"), {}, {}}
+         << Row{"pot_corr", "units", "1", index("potentialOffset2Units", 1), {}, {}}
+         << Row{"pot_corr", "onoff", "0", check("potentialGroup", false), {}, {}}
+         << Row{"output", "out_dir", "/o/dir", line("outputDirectoryEdit", "/o/dir"), {}, {}}
+         << Row{"output", "mom_filename", "other.cef", line("outputFileEdit", "other.cef"), {}, {}};
+    const char* const includeBoxes[19] = {"inclOutN",     "inclOutV",     "inclOutQ",     "inclOutH",
+                                          "inclOutVpara", "inclOutVperp", "inclOutQpara", "inclOutQperp",
+                                          "inclOutHpara", "inclOutHperp", "inclOutP",     "inclOutT",
+                                          "inclOutTpara", "inclOutTperp", "inclOutJ",     "inclOutJpara",
+                                          "inclOutJperp", "inclOutB",     "inclOutScP"};
+    for (int i = 0; i < 19; ++i) {
+        const bool built = base.value(QStringLiteral("includes/") + QLatin1String(kIncludeNames[i])) == QLatin1String("1");
+        rows << Row{"includes", kIncludeNames[i], built ? "0" : "1", check(includeBoxes[i], !built), {}, {}};
+    }
+    const char* const filterBoxes[5] = {"filterQUA", "filterWHI", "filterEFW", "filterStats", "filterDataStream"};
+    for (int i = 0; i < 5; ++i) rows << Row{"filters", kFilterNames[i], "1", check(filterBoxes[i], true), {}, {}};
+    rows << Row{"res_int_en", "state", "1", check("energyIntGroup", true), {}, {}}
+         << Row{"res_int_en", "scp_type", "1", check("energyIntSpType", true), {}, {}}
+         << Row{"res_int_en", "type", "1", check("energyIntType", true), {}, {}}
+         << Row{"res_int_en", "low", "7", line("energyLowEdit", "7"), {}, {}}
+         << Row{"res_int_en", "high", "70", line("energyHighEdit", "70"), {}, {}}
+         << Row{"res_int_pl", "state", "1", check("polarIntGroup", true), {}, {}}
+         << Row{"res_int_pl", "low", "3", line("polarLowEdit", "3"), {}, {}}
+         << Row{"res_int_pl", "high", "9", line("polarHighEdit", "9"), {}, {}};
+    ASSERT_EQ(rows.size(), 61);
+
+    const QString path = work(QStringLiteral("one.xml"));
+    for (const Row& r : rows) {
+        const QString element = QLatin1String(r.element);
+        SCOPED_TRACE(element.toStdString() + "/" + r.attr);
+        ASSERT_NE(base.value(element + QLatin1Char('/') + QLatin1String(r.attr)), QLatin1String(r.value));
+        QMap<QString, QString> expected{{element + QLatin1Char('/') + QLatin1String(r.attr), QLatin1String(r.value)}};
+        for (const auto& [attr, value] : r.alsoChanged)
+            expected.insert(element + QLatin1Char('/') + QLatin1String(attr), QLatin1String(value));
+
+        // Written: only the widget changed.
+        WindowTestAccess::load(w, basePath);
+        ASSERT_EQ(settingsFileText(WindowTestAccess::settings(w)), baseText);
+        r.change();
+        rec_.saveName = path;
+        QTest::mouseClick(need<QPushButton>("saveCPMAction"), Qt::LeftButton);
+        const QMap<QString, QString> written = changed(base, attributesOf(readAll(path)));
+        EXPECT_EQ(written, expected) << "written: " << describe(written);
+
+        // Read: only the attribute changed in the file.
+        WindowTestAccess::load(w, basePath);
+        QByteArray text = withAttribute(baseText, element, QLatin1String(r.attr), QLatin1String(r.value));
+        for (const auto& [attr, value] : r.alsoInFile)
+            text = withAttribute(text, element, QLatin1String(attr), QLatin1String(value));
+        writeFile(path, text);
+        WindowTestAccess::load(w, path);
+        const QMap<QString, QString> read = changed(base, attributesOf(settingsFileText(WindowTestAccess::settings(w))));
+        EXPECT_EQ(read, expected) << "read: " << describe(read);
+    }
+    EXPECT_TRUE(rec_.boxes.isEmpty()) << rec_.boxes.value(0).join(QLatin1Char('|')).toStdString();
 }
 
 // Files with elements missing or values the widgets do not offer load as the load table says;

@@ -28,6 +28,7 @@ struct WindowTestAccess {
     static momCalcParams& params(Window& w) { return *w.myParams; }
     static sPML& pml(Window& w) { return *w.myPML; }
     static void load(Window& w, const QString& name) { w.loadCPMonly(name); }
+    static void loadDefaults(Window& w) { w.loadSettings(); }
     static SettingsValues settings(const Window& w) { return w.currentSettings(); }
 };
 
