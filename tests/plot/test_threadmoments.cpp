@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "faultinjection.h"
 #include "misc.h"
 #include "moments_test_support.h"
 #include "threadmoments.h"
@@ -174,6 +175,16 @@ TEST_F(MomentsWorker, OutcomesOfOneStart)
          },
          {"started", "doing 1", "progress", "doing 2", "plot", "returned -38 \"Unable to save the plot image\" 8",
           "finished"}},
+        {"no thread of the run can be started", [](MomentsWorker&) { limitThreadStarts(0); },
+         {"started", "doing 1", "progress", "doing 2", "plot", "returned 100 \"\" 8", "finished"}},
+        {"an allocation fails while the run writes its records",
+         [](MomentsWorker&) { injectAllocationFailure(FaultSite::Driver, 2); },
+         {"started", "doing 1", "progress",
+          "returned -41 \"Out of memory: the process may not use the memory this needs\" 0", "finished"}},
+        {"an allocation fails on a worker of the run",
+         [](MomentsWorker&) { injectAllocationFailure(FaultSite::Worker, 1); },
+         {"started", "doing 1", "progress",
+          "returned -41 \"Out of memory: the process may not use the memory this needs\" 0", "finished"}},
         {"plot only", [](MomentsWorker& w) {
              w.t.whatToDo = 0;
              QFile::copy(w.dir_->filePath(QStringLiteral("ref.cef")), w.folder + QStringLiteral("/moments.cef"));
@@ -198,6 +209,7 @@ TEST_F(MomentsWorker, OutcomesOfOneStart)
         c.setUp(*this);
         Recorder rec(t);
         EXPECT_EQ(runOnce(rec), c.events);
+        clearInjectedFaults();
         EXPECT_EQ(rec.image.isNull(), !c.events.contains(QStringLiteral("plot")));
     }
 }

@@ -1,5 +1,6 @@
 // The spectrogram worker: units codes, the signals of a run in order and with their arguments,
 // the image reaching a receiver on another thread, and a start during a run.
+#include "faultinjection.h"
 #include "threadspectro.h"
 
 #include "generator.h"
@@ -109,19 +110,24 @@ TEST_F(Worker, SuccessSendsTheImageThenTheStatus)
 
 TEST_F(Worker, FailureSendsOnlyTheStatus)
 {
-    struct Case { const char* what; QString file; double yMin; int status; };
+    struct Case { const char* what; QString file; double yMin; int status; FaultSite site = FaultSite::kCount; };
     const Case cases[] = {
         {"file that cannot be opened", dir.filePath(QStringLiteral("gone.cef")), 1, -30},
         {"energy limits of no extent", out.tiru, 1e3, -40},
+        {"allocation failing on the read-ahead thread", out.tiru, 1, -41, FaultSite::SpectroReader},
+        {"allocation failing while the cells are drawn", out.tiru, 1, -41, FaultSite::SpectroBuilder},
     };
     for (const Case& c : cases) {
         receiver.events.clear();
         thread.fileOrlix1 = c.file;
         thread.yMin = c.yMin;
+        if (c.site != FaultSite::kCount)
+            injectAllocationFailure(c.site, 2);
         QSignalSpy plots(&thread, &generateSpectrogramThread::thePlot);
         QSignalSpy statuses(&thread, &generateSpectrogramThread::returnedStatus);
         thread.start();
         waitForStatus(statuses);
+        clearInjectedFaults();
         EXPECT_EQ(receiver.events, QStringList({QStringLiteral("status")})) << c.what;
         EXPECT_EQ(receiver.status, c.status) << c.what;
         EXPECT_TRUE(plots.isEmpty()) << c.what;
