@@ -10,6 +10,7 @@ enum class FaultSite {
     Driver,          // the calling thread, per spin written
     SpectroReader,   // the spectrogram's read-ahead thread, per record decoded
     SpectroBuilder,  // the spectrogram builder's thread, per record drawn
+    MomentsPlot,     // the moments plot, per record of the moments file read back
     kCount
 };
 

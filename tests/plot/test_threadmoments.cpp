@@ -185,6 +185,10 @@ TEST_F(MomentsWorker, OutcomesOfOneStart)
          [](MomentsWorker&) { injectAllocationFailure(FaultSite::Worker, 1); },
          {"started", "doing 1", "progress",
           "returned -41 \"Out of memory: the process may not use the memory this needs\" 0", "finished"}},
+        {"an allocation fails while the plot is drawn",
+         [](MomentsWorker&) { injectAllocationFailure(FaultSite::MomentsPlot, 3); },
+         {"started", "doing 1", "progress", "doing 2",
+          "returned -41 \"Out of memory: the process may not use the memory this needs\" 8", "finished"}},
         {"plot only", [](MomentsWorker& w) {
              w.t.whatToDo = 0;
              QFile::copy(w.dir_->filePath(QStringLiteral("ref.cef")), w.folder + QStringLiteral("/moments.cef"));
