@@ -109,7 +109,7 @@ private:
         PoolTask parse;       // finds fields and reads the record (deferred records)
         std::vector<float> scratch;
     };
-    void readAhead();
+    void readAhead();  // the reader thread: fillRing, keeping what it throws for next()
     void fillRing();
     void parse(Slot& slot);
     // Reads the input's current record into `rec`; `scratch` is reused between calls.

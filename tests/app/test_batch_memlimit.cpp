@@ -125,7 +125,8 @@ protected:
         const QString in = work.filePath(QStringLiteral("in"));
         QDir().mkpath(in);
         ASSERT_EQ(vzgen::generate(c, in, &gen), QString());
-        args = {gen.tiru, gen.kova, gen.potential, gen.aux, gen.field, "-c", "GSE", "-s", "TL1L2B", "-o", "moments.cef"};
+        args = {gen.tiru, gen.kova, gen.potential, gen.aux, gen.field,
+                "-c", "GSE", "-s", "TL1L2B", "-o", "moments.cef"};
         const Outcome ref = run(0, true);
         ASSERT_EQ(ref.exitCode, 0) << ref.err.toStdString();
         reference = withoutGenerationDate(readAll(out()));
