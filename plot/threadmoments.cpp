@@ -29,6 +29,14 @@ calculateMomentsThread::~calculateMomentsThread()
     delete vodozIrizora;
 }
 
+void calculateMomentsThread::startJob()
+{
+    start(QThread::InheritPriority);
+    // A start that failed leaves the thread neither running nor finished.
+    if (!isRunning() && !isFinished())
+        run();
+}
+
 void calculateMomentsThread::run()
 {
     static const sWML kNoOutput{};

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "address_space_limit.h"
 #include "faultinjection.h"
 #include "misc.h"
 #include "moments_test_support.h"
@@ -216,6 +217,25 @@ TEST_F(MomentsWorker, OutcomesOfOneStart)
         clearInjectedFaults();
         EXPECT_EQ(rec.image.isNull(), !c.events.contains(QStringLiteral("plot")));
     }
+}
+
+// A worker the system cannot start (its stack does not fit under the address-space limit): the
+// job runs on the calling thread with the same signals, but the thread base's.
+TEST_F(MomentsWorker, JobRunsHereWhenTheThreadCannotStart)
+{
+#ifdef VZ_UNDER_ASAN
+    GTEST_SKIP() << "address-space limits cannot be tested under AddressSanitizer";
+#endif
+    Recorder rec(t);
+    t.setStackSize(1u << 30);
+    {
+        const AddressSpaceLimit limit(256u << 20);
+        t.startJob();
+    }
+    EXPECT_FALSE(t.isRunning());
+    EXPECT_EQ(rec.events, QStringList({"doing 1", "progress", "doing 2", "plot", "returned 100 \"\" 8"}));
+    EXPECT_TRUE(rec.onMainThread);
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/moments.cef")));
 }
 
 // Paths travel in the file-system encoding: a folder name beyond Latin-1 is written by the run

@@ -1,5 +1,6 @@
 // The spectrogram worker: units codes, the signals of a run in order and with their arguments,
 // the image reaching a receiver on another thread, and a start during a run.
+#include "address_space_limit.h"
 #include "faultinjection.h"
 #include "threadspectro.h"
 
@@ -106,6 +107,26 @@ TEST_F(Worker, SuccessSendsTheImageThenTheStatus)
     waitForStatus(statuses);
     EXPECT_EQ(receiver.image, first);
     EXPECT_TRUE(thread.spectroQImage.isNull());
+}
+
+// A thread the system cannot start (its stack does not fit under the address-space limit): the
+// job runs on the calling thread, with the same image and status.
+TEST_F(Worker, JobRunsHereWhenTheThreadCannotStart)
+{
+#ifdef VZ_UNDER_ASAN
+    GTEST_SKIP() << "address-space limits cannot be tested under AddressSanitizer";
+#endif
+    thread.setStackSize(1u << 30);
+    {
+        const AddressSpaceLimit limit(256u << 20);
+        thread.startJob();
+    }
+    EXPECT_FALSE(thread.isRunning());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(receiver.events, QStringList({QStringLiteral("plot"), QStringLiteral("status")}));
+    EXPECT_EQ(receiver.status, 100);
+    EXPECT_EQ(receiver.image.size(), QSize(400, 300));
+    EXPECT_EQ(receiver.image, thread.spectroQImage);
 }
 
 TEST_F(Worker, FailureSendsOnlyTheStatus)
