@@ -4,7 +4,9 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "batch.h"
 #include "misc.h"
@@ -30,6 +32,23 @@ int runWindow(int argc, char** argv) {
     window.setMaximumSize(window.minimumWidth(), window.minimumHeight());
     return QApplication::exec();
 }
+
+// The batch run with whatever it throws outside the calculation (which reports its own
+// failures) turned into its one error line; the text is formatted without allocating.
+int runBatchGuarded(int argc, char** argv) {
+    int status = kStatusInternalError;
+    try {
+        return runBatch(argc, argv);
+    } catch (const std::bad_alloc&) {
+        status = kStatusOutOfMemory;
+    } catch (...) {
+    }
+    char message[100];
+    statusHandler(status, message);
+    std::fprintf(stderr, "ERROR: %s\n", message);
+    std::fflush(stderr);
+    return 1;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,5 +57,5 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QString::fromLatin1(kSettingsApplication));
 
     if (choosesWindow(argc, argv)) return runWindow(argc, argv);
-    return runBatch(argc, argv);
+    return runBatchGuarded(argc, argv);
 }

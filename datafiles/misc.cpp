@@ -40,6 +40,8 @@ const char* messageFor(int status)
     case -36: return "A second ORLIX file is not needed since the first file contains both sensors";
     case kStatusOutputWriteFailed: return "Failed to write moments output file";
     case kStatusPlotSaveFailed: return "Unable to save the plot image";
+    case kStatusOutOfMemory: return "Out of memory: the process may not use the memory this needs";
+    case kStatusInternalError: return "Stopped on an unexpected internal error";
     default: return nullptr;
     }
 }

@@ -35,3 +35,7 @@ inline constexpr int kStatusFail = -100;
 inline constexpr int kStatusOutputWriteFailed = -37;
 // The plot image could not be saved under the name the plot settings give.
 inline constexpr int kStatusPlotSaveFailed = -38;
+// An allocation failed (the process may not use more memory, e.g. under an address-space limit).
+inline constexpr int kStatusOutOfMemory = -41;
+// Anything else a run could not go on after (an exception no code path expects).
+inline constexpr int kStatusInternalError = -42;

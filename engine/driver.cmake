@@ -7,6 +7,7 @@ add_library(engine_driver STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/potential.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/outputcleanup.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/outputtarget.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/faultinjection.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/workerpool.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/instrumentfeed.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/spinjob.cpp
@@ -30,4 +31,7 @@ vz_add_gtest(test_driver_loop
 # The same runs on one and on several threads.
 vz_add_gtest(test_driver_threads
   SOURCES ${CMAKE_SOURCE_DIR}/tests/engine/test_driver_threads.cpp
+  LIBS engine_driver vz_generator)
+vz_add_gtest(test_driver_faults
+  SOURCES ${CMAKE_SOURCE_DIR}/tests/engine/test_driver_faults.cpp
   LIBS engine_driver vz_generator)

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <utility>
 #include <limits>
+#include <system_error>
 
+#include "faultinjection.h"
 #include "loaders.h"
 #include "timeutil.h"
 #include "workerpool.h"
@@ -159,7 +161,15 @@ InstrumentFeed::InstrumentFeed(Input& in, WorkerPool* pool, int depth)
         slot->parse.run = [this, s] { parse(*s); };
         ring_.push_back(std::move(slot));
     }
-    thread_ = startQuietThread("vz-reader", [this] { readAhead(); });
+    try {
+        thread_ = startQuietThread("vz-reader", [this] { readAhead(); });
+    } catch (const std::system_error&) {
+        // No room for a reader thread: each advance reads on the caller's thread, as without
+        // a pool; the records are the same.
+        pool_ = nullptr;
+        deferred_ = false;
+        ring_.clear();
+    }
 }
 
 InstrumentFeed::~InstrumentFeed() { stop(); }
@@ -200,6 +210,8 @@ int InstrumentFeed::next() {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [&] { return count_ > 0 || finished_; });
             if (count_ == 0) {
+                // What ended the reader thread early is raised here, on the caller's thread.
+                if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
                 if (!deferred_) badTimeTags_ = endBadTimeTags_;
                 endedInside_ = endCut_;
                 return endStatus_;
@@ -226,6 +238,7 @@ int InstrumentFeed::next() {
 }
 
 void InstrumentFeed::parse(Slot& slot) {
+    allocationFaultPoint(FaultSite::Worker);
     InstrumentRecord& rec = slot.record;
     rec.values.findFields();
     slot.tagIsTime = false;
@@ -236,6 +249,20 @@ void InstrumentFeed::parse(Slot& slot) {
 }
 
 void InstrumentFeed::readAhead() {
+    try {
+        fillRing();
+    } catch (...) {
+        // An allocation that failed (or any other failure) ends the reading here; the caller
+        // meets it once it has taken the records read before.
+        std::lock_guard lock(mutex_);
+        failure_ = std::current_exception();
+        finished_ = true;
+        endStatus_ = -100;
+    }
+    changed_.notify_all();
+}
+
+void InstrumentFeed::fillRing() {
     for (;;) {
         std::size_t at = 0;
         {
@@ -245,6 +272,7 @@ void InstrumentFeed::readAhead() {
             at = (head_ + count_) % ring_.size();
         }
         Slot& slot = *ring_[at];
+        allocationFaultPoint(FaultSite::FeedReader);
         const int r = deferred_ ? in_.reader.readRecordDeferred() : in_.next();
         if (r != 100) {
             std::lock_guard lock(mutex_);

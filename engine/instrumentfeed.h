@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -77,7 +78,8 @@ struct InstrumentRecord {
 // The records of one instrument file, in order. With a pool, a reader thread keeps up to `depth`
 // records ready, and the records of a CEF file are split into fields and read on the pool's
 // workers; without one, each advance reads on the caller's thread. Either way the caller sees
-// the same records and counts.
+// the same records and counts. A reader thread that cannot be started is done without. A failure
+// on the reader thread or in the pool (std::bad_alloc) is raised by next() on the caller's thread.
 class InstrumentFeed {
 public:
     InstrumentFeed(Input& in, WorkerPool* pool, int depth);
@@ -107,7 +109,8 @@ private:
         PoolTask parse;       // finds fields and reads the record (deferred records)
         std::vector<float> scratch;
     };
-    void readAhead();
+    void readAhead();  // the reader thread: fillRing, keeping what it throws for next()
+    void fillRing();
     void parse(Slot& slot);
     // Reads the input's current record into `rec`; `scratch` is reused between calls.
     void readRecord(InstrumentRecord& rec, std::vector<float>& scratch);
@@ -130,5 +133,6 @@ private:
     int endBadTimeTags_ = 0;
     bool endCut_ = false;
     bool stopping_ = false;
+    std::exception_ptr failure_;  // what ended the reader thread, until next() raises it
     std::thread thread_;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "faultinjection.h"
 #include "loaders.h"
 #include "timeutil.h"
 
@@ -116,6 +117,7 @@ void makeSpinRecord(SpinJob& job, const SpinSettings& set) {
 }  // namespace
 
 void computeSpin(SpinJob& job, const SpinSettings& set) {
+    allocationFaultPoint(FaultSite::Worker);
     job.records.clear();
     makeSpinRecord(job, set);
     const int combination = set.sensorCombination;

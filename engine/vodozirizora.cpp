@@ -11,9 +11,11 @@
 #include <deque>
 #include <limits>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <vector>
 
+#include "faultinjection.h"
 #include "getlocations.h"
 #include "instrumentfeed.h"
 #include "loaders.h"
@@ -721,6 +723,7 @@ void CalcRun::countGaps(const QString& when, bool potentialGap, bool fieldGap, b
 
 // Writes a computed spin's records and counts them.
 void CalcRun::writeSpin(const SpinJob& job) {
+    allocationFaultPoint(FaultSite::Driver);
     WriteCef& o = *out_;
     const sWML& w = s_.WML;
     const Statuses& h = job.highStat;
@@ -804,6 +807,19 @@ int CalcRun::finish(int* numRecordsReturned) {
     return 100;
 }
 
+// One run; what it throws, on this thread or carried here from its reader and worker threads,
+// becomes a failure status. The run's state is released on the way out: its threads end, its
+// files close and the unfinished moments file is removed.
+int runGuarded(VodozIrizora& owner, RunGaps& gaps, const CalcSettings& s, int threads, int* numRecordsReturned) {
+    try {
+        return CalcRun(owner, gaps, s, threads).run(numRecordsReturned);
+    } catch (const std::bad_alloc&) {
+        return kStatusOutOfMemory;
+    } catch (...) {
+        return kStatusInternalError;
+    }
+}
+
 }  // namespace
 
 VodozIrizora::VodozIrizora(QObject*) : QObject(nullptr) {}
@@ -835,5 +851,5 @@ int VodozIrizora::run_calc(int /*guiOrNot*/, bool useOrlix1, bool useOrlix2, boo
                          polarRestrictStatus, polarRestrictLow, polarRestrictHigh,
                          filterQuality, filterEFW, filterWHI, filterStats, filterDataStream,
                          fileName, guiOnOff};
-    return CalcRun(*this, gaps_, s, threadCount()).run(numRecordsReturned);
+    return runGuarded(*this, gaps_, s, threadCount(), numRecordsReturned);
 }

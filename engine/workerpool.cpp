@@ -4,6 +4,10 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <system_error>
+
+#include "faultinjection.h"
+
 std::thread startQuietThread(const char* name, std::function<void()> body) {
     sigset_t quiet, before;
     sigemptyset(&quiet);
@@ -11,6 +15,7 @@ std::thread startQuietThread(const char* name, std::function<void()> body) {
     pthread_sigmask(SIG_BLOCK, &quiet, &before);
     std::thread t;
     try {
+        threadStartFaultPoint();
         t = std::thread([name, body = std::move(body)] {
             pthread_setname_np(pthread_self(), name);
             body();
@@ -35,7 +40,16 @@ int usableCores() {
 }
 
 WorkerPool::WorkerPool(int workers) {
-    for (int i = 0; i < workers; ++i) threads_.push_back(startQuietThread("vz-worker", [this] { work(); }));
+    threads_.reserve(static_cast<std::size_t>(workers > 0 ? workers : 0));
+    for (int i = 0; i < workers; ++i) {
+        // A thread the system cannot start (no room for its stack under a memory limit): the
+        // pool works with those it has, down to none, when tasks run inside post().
+        try {
+            threads_.push_back(startQuietThread("vz-worker", [this] { work(); }));
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
 }
 
 WorkerPool::~WorkerPool() {
@@ -61,9 +75,12 @@ void WorkerPool::post(PoolTask& task, bool urgent) {
         task.done = true;
         return;
     }
-    {
+    try {
         std::lock_guard lock(mutex_);
         (urgent ? urgent_ : queue_).push_back(&task);
+    } catch (...) {
+        task.done = true;  // never queued: a wait() for it must not block
+        throw;
     }
     queued_.notify_one();
 }

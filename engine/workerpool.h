@@ -1,6 +1,7 @@
 #pragma once
 // A fixed set of worker threads that run posted tasks; the poster waits for each task it needs.
-// With no workers every task runs at once, inside post(), on the posting thread.
+// With no workers every task runs at once, inside post(), on the posting thread. Workers that
+// cannot be started are done without: the pool has fewer, or none.
 // Threads start with the signals the output cleanup handles blocked, so that those signals are
 // taken by the thread that runs the calculation.
 #include <condition_variable>
@@ -28,6 +29,7 @@ public:
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     // An urgent task runs before every task that is not (in the order urgent ones were posted).
+    // A task that cannot be queued (no memory) is not run: post() throws, and wait() returns.
     void post(PoolTask& task, bool urgent = false);
     // Blocks until `task` has run; rethrows what it threw.
     void wait(PoolTask& task);
@@ -44,7 +46,8 @@ private:
 };
 
 // Starts a thread with SIGINT, SIGTERM, SIGHUP and SIGQUIT blocked in it, named `name` (at
-// most 15 characters, as top -H and debuggers show it).
+// most 15 characters, as top -H and debuggers show it). Throws std::system_error when the
+// system cannot start another thread.
 std::thread startQuietThread(const char* name, std::function<void()> body);
 
 // Cores this process may run on (its CPU affinity), at least 1.

@@ -159,5 +159,5 @@ void Window::generateMomentsDo(int whatToDo, QString fileNameSave) {
 
     generateMomentsAction->setEnabled(false);
     plotWindow->setMomentsJobRunning(true);
-    t->start(QThread::InheritPriority);
+    t->startJob();
 }

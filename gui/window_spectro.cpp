@@ -58,7 +58,7 @@ void Window::makeSpectrogram(QString saveFileName) {
     t->scpOff2units = potentialOffset2Units->currentIndex();
 
     plotWindow->setSpectrogramJobRunning(true);
-    t->start(QThread::InheritPriority);
+    t->startJob();
 }
 
 void Window::displaySpectrogramPlotImage(const QImage& image) {

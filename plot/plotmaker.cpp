@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Vuqplot.h"
+#include "faultinjection.h"
 #include "misc.h"
 #include "plotclock.h"
 #include "readfile.h"
@@ -249,6 +250,7 @@ void MomentsPage::readRecords()
         s.column.reserve(kReserve);
     QString epoch;
     while (file_.readRecord(true) == 100) {
+        allocationFaultPoint(FaultSite::MomentsPlot);
         const bool haveTime = file_.getDataEpoch(0, &epoch) == 100;
         time_.push_back(haveTime ? secondsSince(epoch, clock_) : std::nan(""));
         for (const PlottedVariable& pv : vars_)

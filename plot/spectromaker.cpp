@@ -1,12 +1,14 @@
 #include "spectromaker.h"
 
 #include "Vuqplot.h"
+#include "faultinjection.h"
 #include "getlocations.h"
 #include "interpolate_linear.h"
 #include "misc.h"
 #include "plotclock.h"
 #include "readfile.h"
 #include "timeutil.h"
+#include "workerpool.h"
 
 #include <QColor>
 #include <QDate>
@@ -18,7 +20,9 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -301,7 +305,11 @@ bool SpinDecoder::readRecord(SpinRecord* out)
 // allocated once, so memory stays flat whatever the length of the files.
 class ReadAhead {
 public:
-    explicit ReadAhead(SpinDecoder& decoder) : slots_(kSlots), thread_([this, &decoder] { produce(decoder); }) {}
+    // Throws std::system_error when the system cannot start the thread.
+    explicit ReadAhead(SpinDecoder& decoder)
+        : slots_(kSlots), thread_(startQuietThread("vz-spectro", [this, &decoder] { produce(decoder); }))
+    {
+    }
     ~ReadAhead() { stop(); }
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -346,6 +354,7 @@ private:
                     if (stopped_)
                         break;
                 }
+                allocationFaultPoint(FaultSite::SpectroReader);
                 // The slot at the tail belongs to this thread until it is published.
                 if (!decoder.next(&slots_[size_t(tail)]))
                     break;
@@ -496,8 +505,14 @@ int SpectroBuild::run(QImage* out)
     // when reading ahead, while this thread sets up the page and reads the potential.
     SpinDecoder decoder(r_.orlix, plotDate_);
     std::optional<ReadAhead> ahead;
-    if (s_.readAhead)
-        ahead.emplace(decoder);
+    if (s_.readAhead) {
+        try {
+            ahead.emplace(decoder);
+        } catch (const std::system_error&) {
+            // No room for another thread: this thread decodes the records itself.
+            ahead.reset();
+        }
+    }
     setUpEngine();
     readPotentialSeries();
     drawScalesAndFrame();
@@ -691,6 +706,7 @@ void SpectroBuild::drawCells(SpinDecoder& decoder, std::optional<ReadAhead>& ahe
 
 void SpectroBuild::drawRecordCells(const SpinRecord& b, int* cursor)
 {
+    allocationFaultPoint(FaultSite::SpectroBuilder);
     const int A = b.A, P = b.P, E = b.E;
     const double spinBegin = b.spinBegin, spinDur = b.spinDur, fill = b.fill;
     const int mode = s_.spectroEnergy;
@@ -771,8 +787,19 @@ void SpectroBuild::finish(QImage* out)
 int SpectroMaker::makePlot()
 {
     QImage image;
-    SpectroBuild build(*this);
-    const int status = build.run(&image);
+    int status = kStatusOk;
+    // A failed allocation, here or on the read-ahead thread (raised here), is a failure status;
+    // the build's thread has ended and its files are closed by then.
+    try {
+        SpectroBuild build(*this);
+        status = build.run(&image);
+    } catch (const std::bad_alloc&) {
+        status = kStatusOutOfMemory;
+        image = QImage();
+    } catch (...) {
+        status = kStatusInternalError;
+        image = QImage();
+    }
     if (!image.isNull())
         qPlot = image;
     return status;

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <new>
+
 #include "misc.h"
 #include "plotmaker.h"
 #include "vodozirizora.h"
@@ -25,6 +27,14 @@ calculateMomentsThread::~calculateMomentsThread()
 {
     wait();
     delete vodozIrizora;
+}
+
+void calculateMomentsThread::startJob()
+{
+    start(QThread::InheritPriority);
+    // A start that failed leaves the thread neither running nor finished.
+    if (!isRunning() && !isFinished())
+        run();
 }
 
 void calculateMomentsThread::run()
@@ -50,41 +60,51 @@ void calculateMomentsThread::run()
     int ret = 100;
     QString message;
 
-    if (whatToDo == 1) {
-        emit currentlyDoing(1);
-        // The driver takes paths in the file-system encoding, as the batch run passes them.
-        const QByteArray orlix1 = QFile::encodeName(textOf(fileOrlix1));
-        const QByteArray orlix2 = QFile::encodeName(textOf(fileOrlix2));
-        const QByteArray potential = QFile::encodeName(textOf(filePotential));
-        const QByteArray aux = QFile::encodeName(textOf(fileAuxGSE));
-        const QByteArray field = QFile::encodeName(textOf(fileMagField));
-        const QByteArray out = QFile::encodeName(myFileOut);
-        ret = vodozIrizora->run_calc(
-            0, useOrlix1, useOrlix2, useScPot, useB, useGSE, orlix1.constData(), orlix2.constData(),
-            potential.constData(), aux.constData(), field.constData(), params.sensorCombination,
-            params.coordinateSystem, wml, myPML ? *myPML : kNoPlot, params.potentialOffset1,
-            params.potentialOffset2, params.potentialOffset2Units, params.energyRestrictStatus,
-            params.energyRestrictScpType, params.energyRestrictType, params.energyRestrictLow,
-            params.energyRestrictHigh, params.polarRestrictStatus, params.polarRestrictLow,
-            params.polarRestrictHigh, params.filterQuality, params.filterEFW, params.filterWHI,
-            params.filterStats, params.filterDataStream, out.constData(), &numRecords, true);
-        if (ret != 100)
-            message = statusText(ret).left(99);
-    }
-
-    if (plotOn && ret == 100) {
-        emit currentlyDoing(2);
-        PlotMaker maker;
-        maker.mySettings = myPML;
-        const int plotStatus = maker.makePlot(myFileOut, textOf(filePotential));
-        momentsQImage = maker.qPlot.copy();
-        // An image that was drawn but not saved is still shown; the failure is reported below.
-        if (plotStatus == 100 || (plotStatus == kStatusPlotSaveFailed && !momentsQImage.isNull()))
-            emit thePlot(momentsQImage);
-        if (plotStatus != 100) {
-            ret = plotStatus;
-            message = statusText(plotStatus).left(99);
+    // The run reports its own failures; what the plot (or anything else here) throws ends the
+    // start with the failure status, so that the window shows its usual box.
+    try {
+        if (whatToDo == 1) {
+            emit currentlyDoing(1);
+            // The driver takes paths in the file-system encoding, as the batch run passes them.
+            const QByteArray orlix1 = QFile::encodeName(textOf(fileOrlix1));
+            const QByteArray orlix2 = QFile::encodeName(textOf(fileOrlix2));
+            const QByteArray potential = QFile::encodeName(textOf(filePotential));
+            const QByteArray aux = QFile::encodeName(textOf(fileAuxGSE));
+            const QByteArray field = QFile::encodeName(textOf(fileMagField));
+            const QByteArray out = QFile::encodeName(myFileOut);
+            ret = vodozIrizora->run_calc(
+                0, useOrlix1, useOrlix2, useScPot, useB, useGSE, orlix1.constData(), orlix2.constData(),
+                potential.constData(), aux.constData(), field.constData(), params.sensorCombination,
+                params.coordinateSystem, wml, myPML ? *myPML : kNoPlot, params.potentialOffset1,
+                params.potentialOffset2, params.potentialOffset2Units, params.energyRestrictStatus,
+                params.energyRestrictScpType, params.energyRestrictType, params.energyRestrictLow,
+                params.energyRestrictHigh, params.polarRestrictStatus, params.polarRestrictLow,
+                params.polarRestrictHigh, params.filterQuality, params.filterEFW, params.filterWHI,
+                params.filterStats, params.filterDataStream, out.constData(), &numRecords, true);
+            if (ret != 100)
+                message = statusText(ret).left(99);
         }
+
+        if (plotOn && ret == 100) {
+            emit currentlyDoing(2);
+            PlotMaker maker;
+            maker.mySettings = myPML;
+            const int plotStatus = maker.makePlot(myFileOut, textOf(filePotential));
+            momentsQImage = maker.qPlot.copy();
+            // An image that was drawn but not saved is still shown; the failure is reported below.
+            if (plotStatus == 100 || (plotStatus == kStatusPlotSaveFailed && !momentsQImage.isNull()))
+                emit thePlot(momentsQImage);
+            if (plotStatus != 100) {
+                ret = plotStatus;
+                message = statusText(plotStatus).left(99);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        ret = kStatusOutOfMemory;
+        message = statusText(ret);
+    } catch (...) {
+        ret = kStatusInternalError;
+        message = statusText(ret);
     }
 
     emit returnedMessage(ret, message, numRecords);

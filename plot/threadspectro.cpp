@@ -19,6 +19,14 @@ int generateSpectrogramThread::unitsCode(const QString& units)
     return 1;
 }
 
+void generateSpectrogramThread::startJob()
+{
+    start(QThread::InheritPriority);
+    // A start that failed leaves the thread neither running nor finished.
+    if (!isRunning() && !isFinished())
+        run();
+}
+
 void generateSpectrogramThread::run()
 {
     SpectroMaker mySpectro;

@@ -41,6 +41,9 @@ TEST(StatusHandler, EveryCodeWithTextAndTheOnesWithout)
         {-36, "A second ORLIX file is not needed since the first file contains both sensors", 100},
         {-37, "Failed to write moments output file", 100},
         {-38, "Unable to save the plot image", 100},
+        {-41, "Out of memory: the process may not use the memory this needs", 100},
+        {-42, "Stopped on an unexpected internal error", 100},
+        {-43, "Unexpected error", -100},
         {-39, "Unexpected error", -100}, {0, "Unexpected error", -100}, {1, "Unexpected error", -100}, {100, "Unexpected error", -100}, {-100, "Unexpected error", -100},
     };
     for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 // page, and every failure status.
 #include "spectromaker.h"
 
+#include "faultinjection.h"
 #include "generator.h"
 #include "misc.h"
 #include "plot_test_support.h"
@@ -447,22 +448,27 @@ TEST_F(Spectro, ReadAheadDrawsTheSameImage)
         {"first file cut inside a record", cut, out.kova, 1, 1, 0},
         {"first file without data", noData, out.kova, 0, 1, 0},
     };
+    // Without read-ahead; with it; with it asked for but its thread refused by the system.
     for (const Case& k : cases) {
-        QImage images[2];
-        for (bool ahead : {false, true}) {
+        QImage images[3];
+        for (int way : {0, 1, 2}) {
             SpectroMaker s = maker(k.f1, k.f2, out.potential);
             s.spectroEnergy = k.mode;
             s.unitsSpectro = k.units;
             s.spectroSensors = k.sensors;
             s.cMin = 1e-8;
             s.cMax = 1e3;
-            s.readAhead = ahead;
-            ASSERT_EQ(s.makePlot(), 100) << k.what;
-            images[ahead] = s.qPlot;
+            s.readAhead = way > 0;
+            limitThreadStarts(way == 2 ? 0 : -1);
+            const int status = s.makePlot();
+            limitThreadStarts(-1);
+            ASSERT_EQ(status, 100) << k.what;
+            images[way] = s.qPlot;
         }
         images[1].save(plottest::artefactPath(QStringLiteral("spectro_read_ahead_%1.png").arg(&k - cases)));
         EXPECT_GT(plottest::inkIn(images[1], images[1].rect()), 20000) << k.what;
         EXPECT_EQ(images[0], images[1]) << k.what;
+        EXPECT_EQ(images[0], images[2]) << k.what << ", read-ahead thread refused";
     }
 }
 

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "address_space_limit.h"
+#include "faultinjection.h"
 #include "misc.h"
 #include "moments_test_support.h"
 #include "threadmoments.h"
@@ -184,6 +186,20 @@ TEST_F(MomentsWorker, OutcomesOfOneStart)
          },
          {"started", "doing 1", "progress", "doing 2", "plot", "returned -38 \"Unable to save the plot image\" 8",
           "finished"}},
+        {"no thread of the run can be started", [](MomentsWorker&) { limitThreadStarts(0); },
+         {"started", "doing 1", "progress", "doing 2", "plot", "returned 100 \"\" 8", "finished"}},
+        {"an allocation fails while the run writes its records",
+         [](MomentsWorker&) { injectAllocationFailure(FaultSite::Driver, 2); },
+         {"started", "doing 1", "progress",
+          "returned -41 \"Out of memory: the process may not use the memory this needs\" 0", "finished"}},
+        {"an allocation fails on a worker of the run",
+         [](MomentsWorker&) { injectAllocationFailure(FaultSite::Worker, 1); },
+         {"started", "doing 1", "progress",
+          "returned -41 \"Out of memory: the process may not use the memory this needs\" 0", "finished"}},
+        {"an allocation fails while the plot is drawn",
+         [](MomentsWorker&) { injectAllocationFailure(FaultSite::MomentsPlot, 3); },
+         {"started", "doing 1", "progress", "doing 2",
+          "returned -41 \"Out of memory: the process may not use the memory this needs\" 8", "finished"}},
         {"plot only", [](MomentsWorker& w) {
              w.t.whatToDo = 0;
              QFile::copy(w.dir_->filePath(QStringLiteral("ref.cef")), w.folder + QStringLiteral("/moments.cef"));
@@ -208,8 +224,28 @@ TEST_F(MomentsWorker, OutcomesOfOneStart)
         c.setUp(*this);
         Recorder rec(t);
         EXPECT_EQ(runOnce(rec), c.events);
+        clearInjectedFaults();
         EXPECT_EQ(rec.image.isNull(), !c.events.contains(QStringLiteral("plot")));
     }
+}
+
+// A worker the system cannot start (its stack does not fit under the address-space limit): the
+// job runs on the calling thread with the same signals, but the thread base's.
+TEST_F(MomentsWorker, JobRunsHereWhenTheThreadCannotStart)
+{
+#ifdef VZ_UNDER_ASAN
+    GTEST_SKIP() << "address-space limits cannot be tested under AddressSanitizer";
+#endif
+    Recorder rec(t);
+    t.setStackSize(1u << 30);
+    {
+        const AddressSpaceLimit limit(256u << 20);
+        t.startJob();
+    }
+    EXPECT_FALSE(t.isRunning());
+    EXPECT_EQ(rec.events, QStringList({"doing 1", "progress", "doing 2", "plot", "returned 100 \"\" 8"}));
+    EXPECT_TRUE(rec.onMainThread);
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/moments.cef")));
 }
 
 // Paths travel in the file-system encoding: a folder name beyond Latin-1 is written by the run

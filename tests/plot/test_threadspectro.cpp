@@ -1,5 +1,7 @@
 // The spectrogram worker: units codes, the signals of a run in order and with their arguments,
 // the image reaching a receiver on another thread, and a start during a run.
+#include "address_space_limit.h"
+#include "faultinjection.h"
 #include "threadspectro.h"
 
 #include "generator.h"
@@ -107,21 +109,46 @@ TEST_F(Worker, SuccessSendsTheImageThenTheStatus)
     EXPECT_TRUE(thread.spectroQImage.isNull());
 }
 
+// A thread the system cannot start (its stack does not fit under the address-space limit): the
+// job runs on the calling thread, with the same image and status.
+TEST_F(Worker, JobRunsHereWhenTheThreadCannotStart)
+{
+#ifdef VZ_UNDER_ASAN
+    GTEST_SKIP() << "address-space limits cannot be tested under AddressSanitizer";
+#endif
+    thread.setStackSize(1u << 30);
+    {
+        const AddressSpaceLimit limit(256u << 20);
+        thread.startJob();
+    }
+    EXPECT_FALSE(thread.isRunning());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(receiver.events, QStringList({QStringLiteral("plot"), QStringLiteral("status")}));
+    EXPECT_EQ(receiver.status, 100);
+    EXPECT_EQ(receiver.image.size(), QSize(400, 300));
+    EXPECT_EQ(receiver.image, thread.spectroQImage);
+}
+
 TEST_F(Worker, FailureSendsOnlyTheStatus)
 {
-    struct Case { const char* what; QString file; double yMin; int status; };
+    struct Case { const char* what; QString file; double yMin; int status; FaultSite site = FaultSite::kCount; };
     const Case cases[] = {
         {"file that cannot be opened", dir.filePath(QStringLiteral("gone.cef")), 1, -30},
         {"energy limits of no extent", out.tiru, 1e3, -40},
+        {"allocation failing on the read-ahead thread", out.tiru, 1, -41, FaultSite::SpectroReader},
+        {"allocation failing while the cells are drawn", out.tiru, 1, -41, FaultSite::SpectroBuilder},
     };
     for (const Case& c : cases) {
         receiver.events.clear();
         thread.fileOrlix1 = c.file;
         thread.yMin = c.yMin;
+        if (c.site != FaultSite::kCount)
+            injectAllocationFailure(c.site, 2);
         QSignalSpy plots(&thread, &generateSpectrogramThread::thePlot);
         QSignalSpy statuses(&thread, &generateSpectrogramThread::returnedStatus);
         thread.start();
         waitForStatus(statuses);
+        clearInjectedFaults();
         EXPECT_EQ(receiver.events, QStringList({QStringLiteral("status")})) << c.what;
         EXPECT_EQ(receiver.status, c.status) << c.what;
         EXPECT_TRUE(plots.isEmpty()) << c.what;

@@ -1,0 +1,48 @@
+#include "faultinjection.h"
+
+#include <atomic>
+#include <system_error>
+
+namespace {
+
+// Each counter holds the passes (or starts) still allowed plus one; 0 means not armed, which is
+// what static zero-initialisation gives.
+std::atomic<int> g_allocationPasses[static_cast<int>(FaultSite::kCount)];
+std::atomic<int> g_threadStarts;
+
+int armed(int count) { return count < 0 ? 0 : count + 1; }
+
+// Counts one pass of an armed counter down; true for the pass that fails, which disarms it.
+bool takePass(std::atomic<int>& counter) {
+    int left = counter.load(std::memory_order_relaxed);
+    while (left > 0) {
+        if (counter.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) return left == 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+void injectAllocationFailure(FaultSite site, int passes) {
+    g_allocationPasses[static_cast<int>(site)].store(armed(passes));
+}
+
+void allocationFaultPoint(FaultSite site) {
+    if (takePass(g_allocationPasses[static_cast<int>(site)])) throw std::bad_alloc();
+}
+
+void limitThreadStarts(int starts) { g_threadStarts.store(armed(starts)); }
+
+void threadStartFaultPoint() {
+    int left = g_threadStarts.load(std::memory_order_relaxed);
+    while (left > 0) {
+        // The limit reached stays reached: every later start fails too.
+        if (left == 1) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        if (g_threadStarts.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) return;
+    }
+}
+
+void clearInjectedFaults() {
+    for (auto& passes : g_allocationPasses) passes.store(0);
+    g_threadStarts.store(0);
+}
