@@ -326,6 +326,7 @@ TEST(CefHeader, EndOfHeaderOutsideQuotedTexts)
         {"! start_data comment", true},
         {"DATA_UNTIL=\"End_of_Data\"", true},
         {"FIELDNAM = \"a quoted text\" then Data_Until", true},
+        {"FIELDNAM = \"data_until\" DATA_UNTIL", true},
         {"  FIELDNAM = \"see Data_Until text\"", false},
         {"FILE_NAME = \"/tmp/run/restart_data/moments.cef\"", false},
         {"   ENTRY = \"/tmp/Restart_Data/moments\"", false},
