@@ -100,6 +100,21 @@ int fieldToInt(const char* s, std::size_t n)
     return v;
 }
 
+// Whether a header line ends the header: "DATA_UNTIL" or "START_DATA", in any case, standing
+// outside every quoted text of the line. A quoted text may hold them (a file name in a folder
+// such as "restart_data", for instance) without ending the header.
+bool endsHeader(const QString& line)
+{
+    for (const QLatin1String keyword : {QLatin1String("DATA_UNTIL"), QLatin1String("START_DATA")}) {
+        for (qsizetype at = line.indexOf(keyword, 0, Qt::CaseInsensitive); at >= 0;
+             at = line.indexOf(keyword, at + 1, Qt::CaseInsensitive)) {
+            if (QStringView(line).first(at).count(QLatin1Char('"')) % 2 == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
 QString dropEnds(const QString& s)
 {
     return s.size() < 2 ? QString() : s.mid(1, s.size() - 2);
@@ -292,8 +307,7 @@ int ReadCef::readHeader()
     std::size_t length = 0;
     while (nextLine(line, length) == LineResult::Line) {
         const QString text = QString::fromUtf8(line, qsizetype(length));
-        if (text.contains(QLatin1String("DATA_UNTIL"), Qt::CaseInsensitive)
-            || text.contains(QLatin1String("START_DATA"), Qt::CaseInsensitive))
+        if (endsHeader(text))
             break;
         headerLine(text);
     }

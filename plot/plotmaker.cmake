@@ -22,3 +22,8 @@ foreach(_t test_plotmaker test_threadmoments)
     target_compile_definitions(${_t} PRIVATE VZ_PLOT_ARTEFACT_DIR="${CMAKE_CURRENT_BINARY_DIR}/artefacts")
   endif()
 endforeach()
+# The moments plot of files that the batch run writes.
+if(TARGET test_plotmaker)
+  target_compile_definitions(test_plotmaker PRIVATE VZ_BATCH_EXE="$<TARGET_FILE:vodozirizora_zud>")
+  add_dependencies(test_plotmaker vodozirizora_zud)
+endif()

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -381,6 +382,122 @@ TEST_F(CdfFiles, ValuesConvertToTheCallersBuffer)
     ASSERT_EQ(r.getEpochValue(2, &text), 100);
     EXPECT_EQ(text, "2017-01-01T00:00:00.000Z");
     EXPECT_EQ(r.getEpochValue(1, &text), -100) << "characters are no time";
+}
+
+// Every encoding of IEEE numbers reads in its own byte order: the same values stored
+// little-endian (DECSTATION 4, IBMPC 6, ALPHAOSF1 13, ALPHAVMSi 16, ARM_LITTLE 17, IA64VMSi 19)
+// or big-endian (NETWORK 1, SUN 2, SGi 5, IBMRS 7, PPC 9, HP 11, NeXT 12, ARM_BIG 18) give the
+// same answers; the encodings of VAX and Alpha/IA64 VMS floating point are refused. The times
+// stand for 2004-03-01T12:00:02.145 UTC, computed by hand: CDF_EPOCH of 2000-01-01 is
+// 63113904000000 ms and 2004-03-01 is 1521 days later; TT2000 adds TAI-UTC (32 s in 2004) and
+// 32.184 s to the 1521 days and 2.145 s from noon of 2000-01-01.
+TEST_F(CdfFiles, EveryIeeeEncodingReadsInItsByteOrder)
+{
+    const double epoch = 63245361602145.0;
+    const std::vector<double> epoch16{63245361602.0, 145900000000.0};  // 0.9 ms below the next
+    const int64_t tt2000 = 131414466329000000;
+    const std::vector<int16_t> i2{258, -2};
+    const std::vector<int32_t> i4{100000, -7};
+    const std::vector<float> r4{1.5f, -3.25e-5f};
+    const std::vector<double> r8{2.25, -1.0e300};
+
+    // Each value of `unit` bytes in the byte order of the file.
+    auto ordered = [](std::vector<uint8_t> bytes, size_t unit, bool big) {
+        if (big)
+            for (size_t at = 0; at + unit <= bytes.size(); at += unit)
+                std::reverse(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                             bytes.begin() + static_cast<std::ptrdiff_t>(at + unit));
+        return bytes;
+    };
+    auto fileFor = [&](int32_t encoding, bool big) {
+        auto var = [&](const char* name, int32_t type, std::vector<int32_t> dims, std::vector<uint8_t> bytes, size_t unit) {
+            return b::Var{name, type, 1, std::move(dims), true, 1, ordered(std::move(bytes), unit, big)};
+        };
+        auto fill = [&](int32_t num, int32_t type, int32_t count, std::vector<uint8_t> bytes, size_t unit) {
+            return b::AttrEntry{num, type, count, ordered(std::move(bytes), unit, big)};
+        };
+        const std::vector<b::Var> vars{
+            var("Epoch", 31, {}, b::bytesOf(std::vector<double>{epoch}), 8),
+            var("E16", 32, {}, b::bytesOf(epoch16), 8),
+            var("TT", 33, {}, b::bytesOf(std::vector<int64_t>{tt2000}), 8),
+            var("I2", 2, {2}, b::bytesOf(i2), 2),
+            var("I4", 4, {2}, b::bytesOf(i4), 4),
+            var("R4", 21, {2}, b::bytesOf(r4), 4),
+            var("R8", 22, {2}, b::bytesOf(r8), 8),
+        };
+        const std::vector<b::Attr> attrs{varAttr(
+            "FILLVAL",
+            {fill(0, 31, 1, b::bytesOf(std::vector<double>{-1e31}), 8),
+             fill(1, 32, 1, b::bytesOf(std::vector<double>{-1e31, -1e31}), 8),
+             fill(2, 33, 1, b::bytesOf(std::vector<int64_t>{std::numeric_limits<int64_t>::min()}), 8),
+             fill(3, 2, 1, b::bytesOf(std::vector<int16_t>{-32768}), 2),
+             fill(4, 4, 1, b::bytesOf(std::vector<int32_t>{-2147483647 - 1}), 4),
+             fill(5, 21, 1, b::bytesOf(std::vector<float>{-1e31f}), 4),
+             fill(6, 22, 1, b::bytesOf(std::vector<double>{-1e31}), 8)})};
+        std::vector<uint8_t> bytes = b::buildCdf(vars, attrs);
+        for (int k = 0; k < 4; ++k)  // the CDR's encoding field
+            bytes[36 + static_cast<size_t>(k)] = static_cast<uint8_t>(static_cast<uint32_t>(encoding) >> (24 - 8 * k));
+        return bytes;
+    };
+
+    struct Case {
+        int32_t encoding;
+        bool big;
+        bool ieee;
+    };
+    const Case cases[] = {
+        {1, true, true},   {2, true, true},   {3, false, false}, {4, false, true},  {5, true, true},
+        {6, false, true},  {7, true, true},   {9, true, true},   {11, true, true},  {12, true, true},
+        {13, false, true}, {14, false, false}, {15, false, false}, {16, false, true}, {17, false, true},
+        {18, true, true},  {19, false, true},  {20, false, false}, {21, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "encoding " << c.encoding);
+        const std::vector<uint8_t> bytes = fileFor(c.encoding, c.big);
+        ReadCdf r;
+        if (!c.ieee) {
+            EXPECT_EQ(r.open(write(bytes)), -100);
+            continue;
+        }
+        ASSERT_EQ(r.open(write(bytes)), 100);
+        ASSERT_EQ(r.readHeader(), 100);
+        const char* const fills[] = {"-1e+31", "-1e+31", "-9.22337e+18", "-32768", "-2147483648", "-1e+31", "-1e+31"};
+        const int types[] = {3, 3, 3, 12, 1, 2, 3};
+        for (int v = 0; v < 7; ++v) {
+            EXPECT_EQ(r.getVariableAttr(v, QStringLiteral("FILLVAL")), QString::fromLatin1(fills[v])) << v;
+            EXPECT_EQ(r.getVariableType(v), types[v]) << v;
+        }
+        EXPECT_EQ(r.getTimeBegin(), QStringLiteral("2004-03-01T12:00:02.145Z"));
+        ASSERT_EQ(r.readRecord(), 100);
+        for (int v = 0; v < 3; ++v) {
+            QString text;
+            ASSERT_EQ(r.getEpochValue(v, &text), 100) << v;
+            EXPECT_EQ(text, QStringLiteral("2004-03-01T12:00:02.145Z")) << v;
+        }
+        double ms = 0;
+        ASSERT_EQ(r.getDataValue(0, &ms), 100);
+        EXPECT_EQ(ms, epoch);
+        ASSERT_EQ(r.getDataValue(1, &ms), 100);
+        EXPECT_DOUBLE_EQ(ms, epoch + 0.9) << "picoseconds kept below the millisecond";
+        ASSERT_EQ(r.getDataValue(2, &ms), 100);
+        EXPECT_EQ(ms, epoch);
+        short s[2] = {0, 0};
+        ASSERT_EQ(r.getDataValue(3, s), 100);
+        EXPECT_EQ(s[0], 258);
+        EXPECT_EQ(s[1], -2);
+        int n[2] = {0, 0};
+        ASSERT_EQ(r.getDataValue(4, n), 100);
+        EXPECT_EQ(n[0], 100000);
+        EXPECT_EQ(n[1], -7);
+        float f[2] = {0, 0};
+        ASSERT_EQ(r.getDataValue(5, f), 100);
+        EXPECT_EQ(f[0], 1.5f);
+        EXPECT_EQ(f[1], -3.25e-5f);
+        double d[2] = {0, 0};
+        ASSERT_EQ(r.getDataValue(6, d), 100);
+        EXPECT_EQ(d[0], 2.25);
+        EXPECT_EQ(d[1], -1.0e300);
+    }
 }
 
 TEST_F(CdfFiles, DeltaValues)

@@ -308,14 +308,31 @@ TEST(CdfTime, BreakdownOfTheThreeTimeTypes)
         {"epoch year 0", breakdownEpoch(0.0), "0-01-01T00:00:00.000Z"},
         {"epoch fill", breakdownEpoch(-1e31), "9999-12-31T23:59:59.999Z"},
         {"epoch negative", breakdownEpoch(-5.0), "0-01-01T00:00:00.000Z"},
+        // Calendar days by hand from CDF_EPOCH 63113904000000 ms at 2000-01-01T00:00:00.
+        {"epoch before 2000", breakdownEpoch(63113903999999.0), "1999-12-31T23:59:59.999Z"},
+        {"epoch century leap day", breakdownEpoch(63119001600000.0), "2000-02-29T00:00:00.000Z"},
+        {"epoch leap day", breakdownEpoch(63245232000000.0), "2004-02-29T00:00:00.000Z"},
+        {"epoch last of a leap year", breakdownEpoch(63271756799999.0), "2004-12-31T23:59:59.999Z"},
+        {"epoch 2100 has no leap day", breakdownEpoch(66274761600000.0), "2100-03-01T00:00:00.000Z"},
         {"epoch16", breakdownEpoch16(s2001, 2201000000.0), "2001-02-26T05:18:30.002Z"},
+        {"epoch16 leap day", breakdownEpoch16(63245232000.0, 999999999999.0), "2004-02-29T00:00:00.999Z"},
         {"epoch16 fill", breakdownEpoch16(-1e31, -1e31), "9999-12-31T23:59:59.999Z"},
         {"tt2000 at its epoch", breakdownTT2000(0), "2000-01-01T11:58:55.816Z"},
         {"tt2000 noon 2000", breakdownTT2000(64184000000), "2000-01-01T12:00:00.000Z"},
         {"tt2000 inside the leap second", breakdownTT2000(536500868184000000 + 500000000), "2016-12-31T23:59:60.500Z"},
         {"tt2000 after the leap second", breakdownTT2000(536500869184000000), "2017-01-01T00:00:00.000Z"},
         {"tt2000 before 2000", breakdownTT2000(-86335816000000), "1999-12-31T12:00:00.000Z"},
+        // TT2000 = seconds from 2000-01-01T12:00 by the calendar + TAI-UTC + 32.184 s.
+        {"tt2000 at the start of the leap second", breakdownTT2000(536500868184000000), "2016-12-31T23:59:60.000Z"},
+        {"tt2000 just before the leap second", breakdownTT2000(536500868183999999), "2016-12-31T23:59:59.999Z"},
+        {"tt2000 after the 2006 step", breakdownTT2000(189345665184000000), "2006-01-01T00:00:00.000Z"},
+        {"tt2000 after the first step of 1972", breakdownTT2000(-867931156816000000), "1972-07-01T00:00:00.000Z"},
+        // Before 1972 TAI-UTC drifts: 4.21317 s + (MJD - 39126) x 0.002592 s from 1968-02-01
+        // (MJD 39887), 6.185682 s there; one second and half a millisecond into that day.
+        {"tt2000 in the drift of 1968", breakdownTT2000(-1007207960629818000), "1968-02-01T00:00:01.000Z"},
         {"tt2000 fill", breakdownTT2000(std::numeric_limits<int64_t>::min()), "9999-12-31T23:59:59.999Z"},
+        // The pad value stands for the first instant of year 0, as CDF_EPOCH's 0 does.
+        {"tt2000 pad", breakdownTT2000(std::numeric_limits<int64_t>::min() + 1), "0-01-01T00:00:00.000Z"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(isoText(c.t), c.iso) << c.what;

@@ -309,27 +309,50 @@ TEST(CefHeader, GettersOutsideTheVariablesAndBeforeTheHeader)
     }
 }
 
-TEST(CefHeader, EndOfHeaderInAnyCaseAnywhere)
+TEST(CefHeader, EndOfHeaderOutsideQuotedTexts)
 {
+    // A line ends the header when it holds the keyword in any case, anywhere outside a quoted
+    // text. Inside one (a file name in a folder named after it, for instance) the line is an
+    // ordinary header line and the header ends at the next one.
     CefTempFiles tmp;
-    const char* const enders[] = {
-        "DATA_UNTIL = EOF",
-        "data_until = \"End\"",
-        "  FIELDNAM = \"see Data_Until text\"",
-        "START_DATA",
-        "! start_data comment",
+    const struct {
+        const char* line;
+        bool ends;
+        const char* datasetId = "";
+    } cases[] = {
+        {"DATA_UNTIL = EOF", true},
+        {"data_until = \"End\"", true},
+        {"START_DATA", true},
+        {"! start_data comment", true},
+        {"DATA_UNTIL=\"End_of_Data\"", true},
+        {"FIELDNAM = \"a quoted text\" then Data_Until", true},
+        {"FIELDNAM = \"data_until\" DATA_UNTIL", true},
+        {"  FIELDNAM = \"see Data_Until text\"", false},
+        {"FILE_NAME = \"/tmp/run/restart_data/moments.cef\"", false},
+        {"   ENTRY = \"/tmp/Restart_Data/moments\"", false},
+        {"   ENTRY = \"/tmp/x/DATA_UNTIL/moments\"", false},
+        {"FILE_NAME = \"two\" \"texts START_DATA\"", false},
+        {"START_META = DATASET_ID\n   ENTRY = \"C1_restart_data\"\nEND_META = DATASET_ID", false,
+         "C1_restart_data"},
     };
-    for (const char* ender : enders) {
-        SCOPED_TRACE(ender);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
         QByteArray text = "END_OF_RECORD_MARKER = \"$\"\nSTART_VARIABLE = v\n  SIZES = 2\n"
                           "END_VARIABLE = v\n";
-        text += ender;
-        text += "\n1, 2 $\n";
+        text += c.line;
+        text += '\n';
+        if (!c.ends)
+            text += "DATA_UNTIL = \"End_of_Data\"\n";
+        text += "1, 2 $\n";
         Opened f(tmp.write(text));
+        EXPECT_EQ(f.cef.getNumVariables(), 1);
+        EXPECT_EQ(f.cef.getDATASET_ID(), QString::fromLatin1(c.datasetId));
         ASSERT_EQ(f.cef.readRecord(true), 100);
         int v[2] = {0, 0};
         EXPECT_EQ(f.cef.getDataValue(0, v), 100);
+        EXPECT_EQ(v[0], 1);
         EXPECT_EQ(v[1], 2);
+        EXPECT_EQ(f.cef.readRecord(true), -100);
     }
 }
 

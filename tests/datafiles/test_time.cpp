@@ -15,6 +15,9 @@ TEST(DecimalDay, IsoTextsAndTheirDecimalDays)
         {"2004-12-31T23:59:59.999Z", 1827.0 + 86399999.0 / 86400000.0},
         {"2004-01-01T00:00:00.1239Z", 1462.0 + 123.0 / 86400000.0},  // fourth digit not read
         {"2004-01-01T00:00:00.0005Z", 1462.0},
+        // Seconds whose double lies just below the millisecond still read that millisecond.
+        {"2004-03-01T00:00:01.001Z", 1522.0 + 1001.0 / 86400000.0},
+        {"2004-03-01T12:34:08.999Z", 1522.0 + 45248999.0 / 86400000.0},
         {"2004-01-01T00:00:30,500Z", 1462.0 + 30000.0 / 86400000.0},  // comma: fraction lost
         {"2004-01-01T00:00:30x500Z", 1462.0 + 30000.0 / 86400000.0},  // any character there
         {"2004-01-01T00:00:30\n500Z", 1462.0 + 30000.0 / 86400000.0}, // a line end as well

@@ -3,6 +3,7 @@
 // (compared with the same texts drawn alone), curves at the values the file holds, gaps, time
 // across midnight and over days, and files with too little in them. Text only by region.
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -520,6 +521,51 @@ TEST_F(MomentsPlot, OpeningSizeAndSaving)
     EXPECT_EQ(m.makePlot(path("basic.cef"), QString()), kStatusPlotSaveFailed);
     EXPECT_FALSE(m.qPlot.isNull());
     EXPECT_EQ(statusText(kStatusPlotSaveFailed), QStringLiteral("Unable to save the plot image"));
+}
+
+
+// A batch run that writes its moments file into a folder whose name holds an end-of-header
+// keyword ("restart_data" holds "start_data"): the keyword stands inside the quoted file name
+// texts of the header, and the moments plot of the file still has its panels.
+TEST(MomentsPlotOfABatchRun, FolderNameHoldingAnEndOfHeaderKeyword)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    vzgen::Output gen;
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("in"))));
+    ASSERT_EQ(vzgen::generate(drivertest::smallConfig(), dir.filePath(QStringLiteral("in")), &gen), QString());
+    for (const char* folder : {"restart_data", "RESTART_DATA", "run/DATA_UNTIL/x", "Data_Until"}) {
+        SCOPED_TRACE(folder);
+        const QString outDir = dir.filePath(QString::fromLatin1(folder));
+        ASSERT_TRUE(QDir().mkpath(outDir));
+        const QString out = outDir + QStringLiteral("/moments.cef");
+        QProcess p;
+        p.start(QStringLiteral(VZ_BATCH_EXE), {gen.tiru, gen.kova, gen.potential, gen.aux, gen.field, "-c", "GSE",
+                                               "-s", "TL1L2B", "-o", out});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        const QByteArray said = p.readAllStandardOutput();
+
+        // The folder stands in the header's quoted FILE_NAME and LOGICAL_FILE_ID texts.
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        EXPECT_TRUE(text.contains("FILE_NAME = \"" + out.toUtf8() + '"'));
+        EXPECT_TRUE(text.contains("ENTRY = \"" + outDir.toUtf8() + "/moments\""));
+
+        sPML s;
+        s.n = s.t = true;
+        s.plotWidth = kW;
+        s.plotHeight = kH;
+        PlotMaker m;
+        m.mySettings = &s;
+        ASSERT_EQ(m.makePlot(out, QString()), 100);
+        expectPanels(m.qPlot, 2);
+        // Every record the run wrote reads back.
+        const std::size_t records = drivertest::readMoments(out).size();
+        EXPECT_GT(records, 0u);
+        EXPECT_EQ(said, "Done, written " + QByteArray::number(qulonglong(records)) + " records to the output file.\n");
+    }
 }
 
 }  // namespace
