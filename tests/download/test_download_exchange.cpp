@@ -332,11 +332,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Exchange, ClosedPort)
 {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = probe.serverPort();
-    probe.close();
-    setAddress(QStringLiteral("https://127.0.0.1:%1").arg(port));
+    RefusedPort refused;
+    ASSERT_NE(refused.port(), 0);
+    setAddress(QStringLiteral("https://127.0.0.1:%1").arg(refused.port()));
     run();
     EXPECT_EQ(boxes.boxes, QStringList({"Unable to get a valid response from the ZUD | The archive refused the connection."}));
     EXPECT_EQ(window.status.last(), downloadFailedText());

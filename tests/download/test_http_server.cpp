@@ -1,5 +1,10 @@
 #include "test_http_server.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QHostAddress>
 #include <QSslSocket>
@@ -116,4 +121,24 @@ void TestHttpServer::answer(QSslSocket* socket, const QByteArray& head)
     }
     out += "\r\n" + response.body;
     socket->write(out);
+}
+
+RefusedPort::RefusedPort()
+{
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0)
+        return;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        && ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port_ = ntohs(address.sin_port);
+}
+
+RefusedPort::~RefusedPort()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
 }

@@ -44,3 +44,19 @@ private:
 
 // The test certificate authority that signed the server's certificate.
 QList<QSslCertificate> testCaCertificates();
+
+// A loopback port on which nothing listens, held while the object lives: a socket bound to it
+// but not listening, so that connections are refused and no other server of a parallel test can
+// take the port in the meantime (a port merely closed again could be).
+class RefusedPort {
+public:
+    RefusedPort();
+    ~RefusedPort();
+    RefusedPort(const RefusedPort&) = delete;
+    RefusedPort& operator=(const RefusedPort&) = delete;
+    quint16 port() const { return port_; }   // 0 when no port could be held
+
+private:
+    int fd_ = -1;
+    quint16 port_ = 0;
+};

@@ -265,12 +265,10 @@ TEST_P(WindowDownloadFailure, KeepsTheInputFilesAndRecovers)
         need<QLineEdit>(kEditNames[i])->setText(earlier[i]);
 
     TestHttpServer server(true);
+    RefusedPort refused;
     if (c.closedPort) {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        const quint16 port = probe.serverPort();
-        probe.close();
-        setAddress(QStringLiteral("https://127.0.0.1:%1").arg(port));
+        ASSERT_NE(refused.port(), 0);
+        setAddress(QStringLiteral("https://127.0.0.1:%1").arg(refused.port()));
     } else {
         serve(server, c.query, c.archive);
     }
