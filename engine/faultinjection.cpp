@@ -8,14 +8,17 @@ namespace {
 // Each counter holds the passes (or starts) still allowed plus one; 0 means not armed, which is
 // what static zero-initialisation gives.
 std::atomic<int> g_allocationPasses[static_cast<int>(FaultSite::kCount)];
+std::atomic<bool> g_allocationLasting[static_cast<int>(FaultSite::kCount)];
 std::atomic<int> g_threadStarts;
 
 int armed(int count) { return count < 0 ? 0 : count + 1; }
 
-// Counts one pass of an armed counter down; true for the pass that fails, which disarms it.
-bool takePass(std::atomic<int>& counter) {
+// Counts one pass of an armed counter down; true for the pass that fails, which disarms it
+// unless the failure lasts.
+bool takePass(std::atomic<int>& counter, bool lasting) {
     int left = counter.load(std::memory_order_relaxed);
     while (left > 0) {
+        if (left == 1 && lasting) return true;
         if (counter.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) return left == 1;
     }
     return false;
@@ -23,12 +26,15 @@ bool takePass(std::atomic<int>& counter) {
 
 }  // namespace
 
-void injectAllocationFailure(FaultSite site, int passes) {
+void injectAllocationFailure(FaultSite site, int passes, bool lasting) {
+    g_allocationLasting[static_cast<int>(site)].store(lasting);
     g_allocationPasses[static_cast<int>(site)].store(armed(passes));
 }
 
 void allocationFaultPoint(FaultSite site) {
-    if (takePass(g_allocationPasses[static_cast<int>(site)])) throw std::bad_alloc();
+    const int i = static_cast<int>(site);
+    if (takePass(g_allocationPasses[i], g_allocationLasting[i].load(std::memory_order_relaxed)))
+        throw std::bad_alloc();
 }
 
 void limitThreadStarts(int starts) { g_threadStarts.store(armed(starts)); }
@@ -44,5 +50,6 @@ void threadStartFaultPoint() {
 
 void clearInjectedFaults() {
     for (auto& passes : g_allocationPasses) passes.store(0);
+    for (auto& lasting : g_allocationLasting) lasting.store(false);
     g_threadStarts.store(0);
 }

@@ -14,9 +14,9 @@ enum class FaultSite {
     kCount
 };
 
-// From now on, `passes` passes through `site` succeed and the next one throws std::bad_alloc
-// (once); a negative count disarms the site.
-void injectAllocationFailure(FaultSite site, int passes);
+// From now on, `passes` passes through `site` succeed and the next one throws std::bad_alloc:
+// once, or with `lasting` that one and every later pass; a negative count disarms the site.
+void injectAllocationFailure(FaultSite site, int passes, bool lasting = false);
 // Throws std::bad_alloc when the site is armed and its count has run out.
 void allocationFaultPoint(FaultSite site);
 

@@ -1,11 +1,16 @@
 // The driver when the system refuses it a thread or an allocation (as under a memory limit):
 // threads that cannot be started are done without and the moments file is the same, byte for
-// byte; a failed allocation on any of its threads ends the run with the out-of-memory status,
-// removes the unfinished file and keeps an earlier one. The failures are injected, so that these
+// byte; a failed allocation on any of its threads ends that try, and a run of several threads is
+// tried again on the calling thread alone; when that fails too, the run ends with the
+// out-of-memory status, removes the unfinished file and keeps an earlier one. The failures are injected, so that these
 // run under the sanitizers too; the batch tests set real limits.
 #include <gtest/gtest.h>
 
 #include <QDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "driver_fixture.h"
 #include "faultinjection.h"
@@ -40,7 +45,9 @@ struct Case {
     int threadStarts;  // thread starts that succeed (-1: all)
     FaultSite site;    // where an allocation fails
     int passes;        // passes through the site before it fails (-1: none fails)
+    bool lasting;      // every later pass fails too (else only that one)
     bool pitch;        // the two-sensor product in one file (2-second mode), else two files
+    bool fails;        // the run ends out of memory (else it writes the same file as alone)
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -49,23 +56,29 @@ constexpr FaultSite kNone = FaultSite::Driver;
 const Case kCases[] = {
     // Threads refused: the run goes on with those that started, down to the calling thread.
     // The workers start first, then one reader per instrument file.
-    {"no thread starts", 8, 0, kNone, -1, false},
-    {"one worker starts, no reader", 8, 1, kNone, -1, false},
-    {"three workers start, no reader", 8, 3, kNone, -1, false},
-    {"both workers and the first reader start", 2, 3, kNone, -1, false},
-    {"no thread starts, one file", 4, 0, kNone, -1, true},
-    {"the workers but not the reader start, one file", 4, 3, kNone, -1, true},
-    // An allocation fails on the reader thread, on a worker, on the calling thread.
-    {"reader thread, first record", 4, -1, FaultSite::FeedReader, 0, false},
-    {"reader thread, later record", 4, -1, FaultSite::FeedReader, 20, false},
-    {"reader thread, one file", 4, -1, FaultSite::FeedReader, 9, true},
-    {"worker, first task", 4, -1, FaultSite::Worker, 0, false},
-    {"worker, later task", 4, -1, FaultSite::Worker, 25, false},
-    {"worker, one file", 4, -1, FaultSite::Worker, 12, true},
-    {"spin computed on the calling thread", 1, -1, FaultSite::Worker, 7, false},
-    {"calling thread writing, workers", 4, -1, FaultSite::Driver, 5, false},
-    {"calling thread writing, alone", 1, -1, FaultSite::Driver, 5, false},
-    {"calling thread writing, no thread started", 8, 0, FaultSite::Driver, 3, false},
+    {"no thread starts", 8, 0, kNone, -1, false, false, false},
+    {"one worker starts, no reader", 8, 1, kNone, -1, false, false, false},
+    {"three workers start, no reader", 8, 3, kNone, -1, false, false, false},
+    {"both workers and the first reader start", 2, 3, kNone, -1, false, false, false},
+    {"no thread starts, one file", 4, 0, kNone, -1, false, true, false},
+    {"the workers but not the reader start, one file", 4, 3, kNone, -1, false, true, false},
+    // An allocation fails once on the reader thread, on a worker, on the calling thread. A run
+    // of several threads is then done again on the calling thread alone; a run alone fails.
+    {"reader thread, first record", 4, -1, FaultSite::FeedReader, 0, false, false, false},
+    {"reader thread, later record", 4, -1, FaultSite::FeedReader, 20, false, false, false},
+    {"reader thread, one file", 4, -1, FaultSite::FeedReader, 9, false, true, false},
+    {"worker, first task", 4, -1, FaultSite::Worker, 0, false, false, false},
+    {"worker, later task", 4, -1, FaultSite::Worker, 25, false, false, false},
+    {"worker, one file", 4, -1, FaultSite::Worker, 12, false, true, false},
+    {"spin computed on the calling thread", 1, -1, FaultSite::Worker, 7, false, false, true},
+    {"calling thread writing, workers", 4, -1, FaultSite::Driver, 5, false, false, false},
+    {"calling thread writing, alone", 1, -1, FaultSite::Driver, 5, false, false, true},
+    {"calling thread writing, no thread started", 8, 0, FaultSite::Driver, 3, false, false, false},
+    // The failure lasts: the run fails on its threads and again alone.
+    {"worker, lasting", 4, -1, FaultSite::Worker, 25, true, false, true},
+    {"worker, one file, lasting", 4, -1, FaultSite::Worker, 12, true, true, true},
+    {"calling thread writing, lasting", 4, -1, FaultSite::Driver, 5, true, false, true},
+    {"calling thread writing, no thread started, lasting", 8, 0, FaultSite::Driver, 3, true, false, true},
 };
 
 class DriverFaults : public ::testing::TestWithParam<Case> {
@@ -105,16 +118,19 @@ TEST_P(DriverFaults, RefusedThreadsChangeNothingAndAFailedAllocationFailsTheRunC
     const QByteArray expected = readAll(out);
 
     limitThreadStarts(c.threadStarts);
-    if (c.passes >= 0) injectAllocationFailure(c.site, c.passes);
+    if (c.passes >= 0) injectAllocationFailure(c.site, c.passes, c.lasting);
     const RunResult r = run(in, s, out, c.threads);
     clearInjectedFaults();
 
     EXPECT_TRUE(temporaries(dir.path()).isEmpty()) << temporaries(dir.path()).join(' ').toStdString();
-    if (c.passes < 0) {
+    if (!c.fails) {
         EXPECT_EQ(r.status, 100);
         EXPECT_EQ(r.records, alone.records);
         EXPECT_TRUE(withoutGenerationDate(readAll(out)) == withoutGenerationDate(expected)) << "moments files differ";
-        EXPECT_EQ(r.progress, alone.progress);
+        // A run done again reports its progress afresh.
+        if (c.passes < 0) {
+            EXPECT_EQ(r.progress, alone.progress);
+        }
     } else {
         EXPECT_EQ(r.status, kStatusOutOfMemory);
         EXPECT_EQ(statusText(r.status), QStringLiteral("Out of memory: the process may not use the memory this needs"));
@@ -129,6 +145,38 @@ INSTANTIATE_TEST_SUITE_P(Injected, DriverFaults, ::testing::ValuesIn(kCases),
                                  s += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return s;
                          });
+
+// A run into a FIFO is not tried again: its reader has had the records already and would get
+// the file twice. The FIFO is opened for reading first, with room for everything the run writes.
+TEST(DriverFaultsDirect, ARunIntoAFifoIsNotTriedAgain) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    vzgen::Config cfg = smallConfig();
+    cfg.spins = 40;
+    vzgen::Output gen;
+    ASSERT_EQ(vzgen::generate(cfg, dir.path(), &gen), QString());
+    Inputs in;
+    in.orlix1 = gen.tiru;
+    in.orlix2 = gen.kova;
+    RunSettings s;
+    s.sensorCombination = 2;
+    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("m.fifo")));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ::fcntl(reader, F_SETPIPE_SZ, 1 << 20);
+
+    injectAllocationFailure(FaultSite::Driver, 5);
+    const RunResult r = run(in, s, QFile::decodeName(fifo), 4);
+    clearInjectedFaults();
+    QByteArray bytes;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<qsizetype>(n));
+    ::close(reader);
+
+    EXPECT_EQ(r.status, kStatusOutOfMemory);
+    EXPECT_LE(bytes.count("FILE_NAME = "), 1);
+}
 
 // The pool itself: workers it could not start are done without, and its tasks still run.
 TEST(WorkerPoolStarts, RunsItsTasksWithTheWorkersThatStarted) {
