@@ -15,6 +15,7 @@ int fakeType(const QByteArray& path) {
     if (path.startsWith("kova")) return 1;
     if (path.startsWith("pitch")) return 20;
     if (path.startsWith("pot")) return 100;
+    if (path.startsWith("efwl2")) return 101;
     if (path.startsWith("fgm")) return 102;
     if (path.startsWith("full")) return 103;
     if (path.startsWith("aux")) return 104;
@@ -71,6 +72,7 @@ const RefusedCase kRefused[] = {
     {"tiru1 pot1 -o ./pot1", "the output file \"./pot1\" is one of the input files"},
     // A role that takes one file, given twice (even the same file twice).
     {"tiru1 pot1 pot2", "two spacecraft-potential files given: \"pot1\" and \"pot2\""},
+    {"tiru1 pot1 efwl2", "two spacecraft-potential files given: \"pot1\" and \"efwl2\""},
     {"fgm1 tiru1 fgm1", "two magnetic-field files given: \"fgm1\" and \"fgm1\""},
     {"aux1 aux2 tiru1 -c GSE", "two spin-axis files given: \"aux1\" and \"aux2\""},
 };
@@ -113,6 +115,17 @@ TEST(BatchCommandLine, EveryOptionAndFileKind) {
     EXPECT_DOUBLE_EQ(s.potentialOffset2, 2.0);
     EXPECT_EQ(s.iPotentialOffset2units, 0);
     EXPECT_EQ(s.userFileOut, QByteArray("out.cef"));
+}
+
+TEST(BatchCommandLine, BothKindsOfPotentialFile) {
+    // The EFW level-3 (and prime-parameter) product and the level-2 product alike.
+    for (const char* file : {"pot1", "efwl2"}) {
+        BatchSettings s;
+        ASSERT_EQ(prepareBatch({"tiru1", file}, s, fakeType), QString()) << file;
+        EXPECT_TRUE(s.useScPot) << file;
+        EXPECT_EQ(s.fileScPot, QByteArray(file));
+        EXPECT_EQ(s.iNumOrlix, 1) << file;
+    }
 }
 
 TEST(BatchCommandLine, OffsetUnitsAndTwoSensorFiles) {

@@ -408,9 +408,18 @@ TEST_F(BatchRun, SettingsReachTheEngine) {
                                "SC_POTENTIAL_LOW_ENERGY_CUTOFF_OFFSET", "RESTR_ENERGY_INT",
                                "RESTR_ENERGY_EN_SCP", "RESTR_ENERGY_TYPE", "RESTR_ENERGY_LOW",
                                "RESTR_ENERGY_HIGH", "RESTR_POLAR_INT", "RESTR_POLAR_LOW", "RESTR_POLAR_HIGH"};
+    // The level-2 potential product corrects the potential as the level-3 one does.
+    const QString level2 = dir->filePath(QStringLiteral("C1_CP_EFW_L2_P__20040101_120000_20040101_120012_V00.cef"));
+    {
+        QByteArray text = readAll(gen.potential);
+        ASSERT_TRUE(text.contains("\"C1_CP_EFW_L3_P\""));
+        writeAll(level2, text.replace("EFW_L3_P", "EFW_L2_P"));
+    }
     const C cases[] = {
         {{gen.tiru, gen.potential, "-off1", "-0.5", "-off2", "3", "bins", "-o", out},
          {"ON", "-0.5 eV", "3 bins", "OFF", "", "", "", "", "OFF", "", ""}},
+        {{level2, gen.tiru, "-off2", "3", "-o", out},
+         {"ON", "0 eV", "3 eV", "OFF", "", "", "", "", "OFF", "", ""}},
         {{gen.tiru, "-off1", "2", "-o", out}, {"OFF", "", "", "OFF", "", "", "", "", "OFF", "", ""}},
         {{"-run", xml},
          {"ON", "1.5 eV", "2 eV", "ON", "POTENTIAL_CORRECTED", "NORMAL", "10.5 eV", "2000 eV", "ON",

@@ -217,6 +217,9 @@ TEST_F(DriverChecks, AcceptedCombinationsOfInputs) {
                  "END_META       = LOGICAL_SOURCE\nSTART_META     = DATASET_ID\n   ENTRY       = \"\""),
           sc1.aux, {}},
          2, 2},
+        {"EFW level-2 potential file",
+         {sc1.tiru, sc1.kova, edited(sc1.potential, path("C1_CP_EFW_L2_P.cef"), "EFW_L3_P", "EFW_L2_P"), sc1.aux, {}},
+         2, 2},
         // Optional files are not required to overlap the instrument files in time.
         {"optional files of another day", {sc1.tiru, sc1.kova, later.potential, later.aux, later.field}, 2, 2},
     };
