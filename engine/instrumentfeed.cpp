@@ -86,7 +86,9 @@ void readAzimuthTables(Source src, const Input& in, InstrumentRecord& rec) {
     std::fill(std::begin(rec.aziBinsUpper), std::end(rec.aziBinsUpper), 0.0f);
     rec.aziCount = 0;
     const int a0 = rec.padTimingMaster == 1 ? 43 : 40;
-    const long long n = variableElementCount(src, in.slot(a0));
+    // A bin has a time only where all three tables give it a value.
+    const long long n = std::min({variableElementCount(src, in.slot(a0)), variableElementCount(src, in.slot(a0 + 1)),
+                                  variableElementCount(src, in.slot(a0 + 2))});
     if (readBounded(src, in.slot(a0), rec.aziBins, kMaxAziBins) == 100) {
         rec.aziCount = static_cast<int>(n);
         if (readBounded(src, in.slot(a0 + 1), rec.aziBinsLower, kMaxAziBins) != 100 ||

@@ -15,6 +15,7 @@ int fakeType(const QByteArray& path) {
     if (path.startsWith("kova")) return 1;
     if (path.startsWith("pitch")) return 20;
     if (path.startsWith("pot")) return 100;
+    if (path.startsWith("efwl2")) return 101;
     if (path.startsWith("fgm")) return 102;
     if (path.startsWith("full")) return 103;
     if (path.startsWith("aux")) return 104;
@@ -67,10 +68,26 @@ const RefusedCase kRefused[] = {
     {"tiru1 full1", "\"full1\" is neither an option nor a data file of an accepted type"},
     {"-run RUN.XML", "\"-run\" is neither an option nor a data file of an accepted type"},
     {"-run a.xml tiru1", "\"-run\" is neither an option nor a data file of an accepted type"},
+    // Option names and unit words are whole, case-sensitive words.
+    {"tiru1 -O m.cef", "\"-O\" is neither an option nor a data file of an accepted type"},
+    {"tiru1 -out m.cef", "\"-out\" is neither an option nor a data file of an accepted type"},
+    {"tiru1 -S TIRU", "\"-S\" is neither an option nor a data file of an accepted type"},
+    {"tiru1 -off 2", "\"-off\" is neither an option nor a data file of an accepted type"},
+    {"tiru1 -off2 3 EV", "\"EV\" is neither an option nor a data file of an accepted type"},
+    {"tiru1 -off2 3 Bins", "\"Bins\" is neither an option nor a data file of an accepted type"},
+    {"-RUN s.xml", "\"-RUN\" is neither an option nor a data file of an accepted type"},
+    // A name ending in .cef or .cdf, in any case, is a data file: one that cannot be opened
+    // says so; any other name is just not a data file.
+    {"tiru1 missing.CEF", "cannot open \"missing.CEF\": No such file or directory"},
+    {"tiru1 missing.cDf", "cannot open \"missing.cDf\": No such file or directory"},
+    {"tiru1 missing.cef.txt", "\"missing.cef.txt\" is neither an option nor a data file of an accepted type"},
+    {"tiru1 missingcef", "\"missingcef\" is neither an option nor a data file of an accepted type"},
     {"tiru1 -o tiru1", "the output file \"tiru1\" is one of the input files"},
+    {"tiru1 -o sub/../tiru1", "the output file \"sub/../tiru1\" is one of the input files"},
     {"tiru1 pot1 -o ./pot1", "the output file \"./pot1\" is one of the input files"},
     // A role that takes one file, given twice (even the same file twice).
     {"tiru1 pot1 pot2", "two spacecraft-potential files given: \"pot1\" and \"pot2\""},
+    {"tiru1 pot1 efwl2", "two spacecraft-potential files given: \"pot1\" and \"efwl2\""},
     {"fgm1 tiru1 fgm1", "two magnetic-field files given: \"fgm1\" and \"fgm1\""},
     {"aux1 aux2 tiru1 -c GSE", "two spin-axis files given: \"aux1\" and \"aux2\""},
 };
@@ -113,6 +130,17 @@ TEST(BatchCommandLine, EveryOptionAndFileKind) {
     EXPECT_DOUBLE_EQ(s.potentialOffset2, 2.0);
     EXPECT_EQ(s.iPotentialOffset2units, 0);
     EXPECT_EQ(s.userFileOut, QByteArray("out.cef"));
+}
+
+TEST(BatchCommandLine, BothKindsOfPotentialFile) {
+    // The EFW level-3 (and prime-parameter) product and the level-2 product alike.
+    for (const char* file : {"pot1", "efwl2"}) {
+        BatchSettings s;
+        ASSERT_EQ(prepareBatch({"tiru1", file}, s, fakeType), QString()) << file;
+        EXPECT_TRUE(s.useScPot) << file;
+        EXPECT_EQ(s.fileScPot, QByteArray(file));
+        EXPECT_EQ(s.iNumOrlix, 1) << file;
+    }
 }
 
 TEST(BatchCommandLine, OffsetUnitsAndTwoSensorFiles) {
@@ -249,6 +277,16 @@ TEST_F(SettingsFileRun, EachSwitchSetsItsOwnOutputOrFilter) {
         for (int i = 0; i < 5; ++i) EXPECT_EQ(s.*filters[i], i == k) << filterNames[k] << " " << filterNames[i];
         for (bool sWML::*w : wml) EXPECT_FALSE(s.myWML.*w);
     }
+}
+
+TEST_F(SettingsFileRun, NameNeedsToContainXmlOnly) {
+    // ".xml" anywhere in the name chooses the settings-file run.
+    const QString path = dir.filePath(QStringLiteral("run.xml.saved"));
+    ASSERT_TRUE(QFile::rename(write(QStringLiteral(" <files orlix1=\"/d/t.cef\"/>\n")), path));
+    BatchSettings s;
+    ASSERT_EQ(prepareBatch({"-run", QFile::encodeName(path)}, s, fakeType), QString());
+    EXPECT_TRUE(s.runFromXML);
+    EXPECT_EQ(s.fileOrlix[0], QByteArray("/d/t.cef"));
 }
 
 TEST_F(SettingsFileRun, LeftOutValuesKeepTheBatchDefaults) {

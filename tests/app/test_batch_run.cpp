@@ -257,11 +257,37 @@ TEST_F(BatchRun, WindowChosenByArguments) {
 }
 
 TEST_F(BatchRun, OutputNamingAnInputIsRefusedAndTheInputKept) {
+    // The same file by its own name, through a detour, a symbolic link or a hard link.
+    QTemporaryDir d;
+    const QString sub = d.filePath(QStringLiteral("sub"));
+    ASSERT_TRUE(QDir().mkpath(sub));
+    const QString symlink = d.filePath(QStringLiteral("link.cef"));
+    ASSERT_TRUE(QFile::link(gen.kova, symlink));
+    const QString hardlink = d.filePath(QStringLiteral("hard.cef"));
+    ASSERT_EQ(::link(QFile::encodeName(gen.kova).constData(), QFile::encodeName(hardlink).constData()), 0);
     const QByteArray before = readAll(gen.kova);
-    const Outcome o = runExe({gen.tiru, gen.kova, "-s", "TL1L2B", "-o", gen.kova});
-    EXPECT_EQ(o.exitCode, 1);
-    EXPECT_TRUE(o.err.contains(QStringLiteral("is one of the input files")));
-    EXPECT_EQ(readAll(gen.kova), before);
+    for (const QString& out : {gen.kova, sub + QStringLiteral("/../../") + QFileInfo(d.path()).fileName() + "/link.cef",
+                               QDir(data).filePath(QStringLiteral("./x/../") + QFileInfo(gen.kova).fileName()), symlink,
+                               hardlink}) {
+        SCOPED_TRACE(out.toStdString());
+        const Outcome o = runExe({gen.tiru, gen.kova, "-s", "TL1L2B", "-o", out});
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_EQ(o.err, QStringLiteral("ERROR: the output file \"%1\" is one of the input files\n").arg(out));
+        EXPECT_EQ(readAll(gen.kova), before);
+    }
+}
+
+TEST_F(BatchRun, DataFileExtensionsInAnyCase) {
+    QTemporaryDir d;
+    const QString kova = d.filePath(QStringLiteral("C1_CP_ORX_CP3DRH_PSD.CEF"));
+    const QString pot = d.filePath(QStringLiteral("C1_CP_EFW_L3_P.Cef"));
+    ASSERT_TRUE(QFile::copy(gen.kova, kova));
+    ASSERT_TRUE(QFile::copy(gen.potential, pot));
+    const QString out = d.filePath(QStringLiteral("m.cef"));
+    const Outcome o = runExe({kova, pot, "-o", out});
+    EXPECT_EQ(o.exitCode, 0) << o.err.toStdString();
+    EXPECT_EQ(column(out, QStringLiteral("Data_Density")).size(), 3u);
+    EXPECT_EQ(metaEntry(out, QStringLiteral("SC_POTENTIAL_CORRECTION")), QStringLiteral("ON"));
 }
 
 TEST_F(BatchRun, NoMomentsAtAllPrintsOnlyTheErrorAndKeepsTheEarlierFile) {
@@ -408,9 +434,18 @@ TEST_F(BatchRun, SettingsReachTheEngine) {
                                "SC_POTENTIAL_LOW_ENERGY_CUTOFF_OFFSET", "RESTR_ENERGY_INT",
                                "RESTR_ENERGY_EN_SCP", "RESTR_ENERGY_TYPE", "RESTR_ENERGY_LOW",
                                "RESTR_ENERGY_HIGH", "RESTR_POLAR_INT", "RESTR_POLAR_LOW", "RESTR_POLAR_HIGH"};
+    // The level-2 potential product corrects the potential as the level-3 one does.
+    const QString level2 = dir->filePath(QStringLiteral("C1_CP_EFW_L2_P__20040101_120000_20040101_120012_V00.cef"));
+    {
+        QByteArray text = readAll(gen.potential);
+        ASSERT_TRUE(text.contains("\"C1_CP_EFW_L3_P\""));
+        writeAll(level2, text.replace("EFW_L3_P", "EFW_L2_P"));
+    }
     const C cases[] = {
         {{gen.tiru, gen.potential, "-off1", "-0.5", "-off2", "3", "bins", "-o", out},
          {"ON", "-0.5 eV", "3 bins", "OFF", "", "", "", "", "OFF", "", ""}},
+        {{level2, gen.tiru, "-off2", "3", "-o", out},
+         {"ON", "0 eV", "3 eV", "OFF", "", "", "", "", "OFF", "", ""}},
         {{gen.tiru, "-off1", "2", "-o", out}, {"OFF", "", "", "OFF", "", "", "", "", "OFF", "", ""}},
         {{"-run", xml},
          {"ON", "1.5 eV", "2 eV", "ON", "POTENTIAL_CORRECTED", "NORMAL", "10.5 eV", "2000 eV", "ON",
@@ -587,6 +622,8 @@ TEST_F(BatchRun, RefusedInputs) {
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), in("zero.cef")));
     QDir().mkpath(in("folder.cef"));
     const QString damaged = QStringLiteral(VZ_SHARED_DATA_DIR "/real/cdf/not_a_cdf.cdf");
+    QDir().mkpath(in("folder.CEF"));
+    for (const char* junk : {"junk.cDF", "junk.cef.txt"}) writeAll(in(junk), "no header at all\n");
     const QString otherSc = editedRecords(gen.potential, in("C2_pot.cef"), [](const QByteArray& l) { return l; });
     {
         QByteArray t = readAll(otherSc);
@@ -605,6 +642,9 @@ TEST_F(BatchRun, RefusedInputs) {
         {{in("none.cef")}, "ERROR: cannot open \"" + in("none.cef") + "\": No such file or directory\n"},
         {{in("folder.cef")}, "ERROR: cannot read \"" + in("folder.cef") + "\": it is a folder\n"},
         {{gen.kova, damaged}, "ERROR: cannot read \"" + damaged + "\": it is not a readable CDF file\n"},
+        {{gen.kova, in("folder.CEF")}, "ERROR: cannot read \"" + in("folder.CEF") + "\": it is a folder\n"},
+        {{gen.kova, in("junk.cDF")}, "ERROR: cannot read \"" + in("junk.cDF") + "\": it is not a readable CDF file\n"},
+        {{gen.kova, in("junk.cef.txt")}, "ERROR: \"" + in("junk.cef.txt") + "\" is neither an option nor a data file of an accepted type\n"},
         // Inputs that do not match the run.
         {{gen.tiru, gen.potential, gen.potential}, "ERROR: two spacecraft-potential files given: \"" + gen.potential + "\" and \"" + gen.potential + "\"\n"},
         {{gen.tiru, gen.field, gen.aux, gen.field}, "ERROR: two magnetic-field files given: \"" + gen.field + "\" and \"" + gen.field + "\"\n"},

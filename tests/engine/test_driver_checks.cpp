@@ -217,6 +217,9 @@ TEST_F(DriverChecks, AcceptedCombinationsOfInputs) {
                  "END_META       = LOGICAL_SOURCE\nSTART_META     = DATASET_ID\n   ENTRY       = \"\""),
           sc1.aux, {}},
          2, 2},
+        {"EFW level-2 potential file",
+         {sc1.tiru, sc1.kova, edited(sc1.potential, path("C1_CP_EFW_L2_P.cef"), "EFW_L3_P", "EFW_L2_P"), sc1.aux, {}},
+         2, 2},
         // Optional files are not required to overlap the instrument files in time; without a
         // potential for any spin, though, no record holds a moment.
         {"optional files of another day", {sc1.tiru, sc1.kova, later.potential, later.aux, later.field}, 2, 2, -22},
@@ -355,6 +358,87 @@ TEST_F(DriverChecks, SpinsThatCannotBeComputedAreLeftOut) {
     const RunResult r = run({sc1.tiru, sc1.kova, {}, {}, {}}, s, out.filePath("b.cef"));
     EXPECT_EQ(r.status, -22);
     EXPECT_EQ(r.records, 0);
+}
+
+// A copy of the generated two-sensor file (16 azimuth bins) whose records carry `modeSensor`
+// and whose azimuth tables of one sensor (0 TIRU, 1 KOVA) keep only their first values: the
+// bin centres `keep[0]`, the lower deltas `keep[1]`, the upper deltas `keep[2]`. A table of 0
+// values is renamed (with all its values kept) so that the file lacks it.
+QString withAzimuthTables(const QString& from, const QString& to, int modeSensor, int sensor, const int (&keep)[3]) {
+    constexpr int kBins = 16;
+    constexpr int kFirstTable = 25;  // field of the first TIRU bin centre in a data line
+    static const char* const kNames[3] = {"", "_DeltaLower", "_DeltaUpper"};
+    const QByteArray text = readAll(from);
+    const qsizetype dataStart = text.indexOf('\n', text.indexOf("DATA_UNTIL")) + 1;
+    QByteArray head = text.left(dataStart);
+    for (int t = 0; t < 3; ++t) {
+        const QByteArray name = QByteArray("Sweep_Azimuth_Overlap_") + (sensor == 0 ? "TIRU" : "KOVA") + kNames[t] + "__";
+        const qsizetype at = head.indexOf("START_VARIABLE    = " + name);
+        const qsizetype sizes = head.indexOf("SIZES           = 16", at);
+        EXPECT_TRUE(at > 0 && sizes > at) << name.constData();
+        if (keep[t] == 0)
+            head.replace(name, "Swept" + name.mid(5));
+        else
+            head.replace(sizes, 20, "SIZES           = " + QByteArray::number(keep[t]));
+    }
+    QByteArray out = head;
+    for (const QByteArray& line : text.mid(dataStart).split('\n')) {
+        if (line.isEmpty()) continue;
+        if (line.startsWith("END_OF_DATA")) {
+            out += line + '\n';
+            continue;
+        }
+        QList<QByteArray> fields = line.split(',');
+        fields[4] = " " + QByteArray::number(modeSensor);
+        // Back to front, so that the earlier tables keep their places.
+        for (int t = 2; t >= 0; --t) {
+            const int kept = keep[t] == 0 ? kBins : keep[t];  // a renamed table keeps its values
+            fields.remove(kFirstTable + (3 * sensor + t) * kBins + kept, kBins - kept);
+        }
+        out += fields.join(',') + '\n';
+    }
+    return writeText(to, out);
+}
+
+// The 2-second mode writes one record per azimuth bin of a spin, each stamped with a time from
+// the azimuth table of the sensor that times the spin (TIRU for Mode_Sensor 0 and 1, KOVA for
+// 2): no record for a bin that table has no time for.
+TEST_F(DriverChecks, TwoSecondModeWritesOneRecordPerAzimuthTime) {
+    struct C {
+        const char* what;
+        int modeSensor, sensor;
+        int keep[3];
+        int perSpin;
+    };
+    const C cases[] = {
+        {"whole tables", 0, 0, {16, 16, 16}, 16},
+        {"TIRU times the spin: its short tables", 0, 0, {10, 10, 10}, 10},
+        {"Mode_Sensor 1: TIRU's short tables", 1, 0, {10, 10, 10}, 10},
+        {"KOVA times the spin: its short tables", 2, 1, {10, 10, 10}, 10},
+        {"short tables of the sensor that does not time the spin", 0, 1, {10, 10, 10}, 16},
+        {"one value left", 2, 1, {1, 1, 1}, 1},
+        {"lower deltas shorter than the bin centres", 0, 0, {16, 10, 16}, 10},
+        {"upper deltas shorter than the bin centres", 2, 1, {16, 16, 12}, 12},
+        {"TIRU's bin centres unreadable", 0, 0, {0, 16, 16}, 0},
+        {"KOVA's lower deltas unreadable", 2, 1, {16, 0, 16}, 0},
+        {"KOVA's upper deltas unreadable", 2, 1, {16, 16, 0}, 0},
+    };
+    const int spins = 3;
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = withAzimuthTables(pitch.pitch, path("C1_CP_ORX_PITCH_3D_PSD_azimuths.cef"), c.modeSensor,
+                                               c.sensor, c.keep);
+        RunSettings s;
+        s.sensorCombination = 12;
+        s.coordinateSystem = 3;
+        QTemporaryDir out;
+        const RunResult r = run({file, {}, {}, {}, {}}, s, out.filePath("m.cef"));
+        EXPECT_EQ(r.status, c.perSpin > 0 ? 100 : -22);
+        EXPECT_EQ(r.records, spins * c.perSpin);
+        const std::vector<Row> rows = readMoments(out.filePath("m.cef"));
+        EXPECT_EQ(static_cast<int>(rows.size()), spins * c.perSpin);
+        for (const Row& row : rows) EXPECT_FALSE(isFill(row.get("Data_Density"))) << row.time.toStdString();
+    }
 }
 
 }  // namespace

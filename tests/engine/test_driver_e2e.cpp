@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "driver_fixture.h"
 #include "gse2bfa.h"
@@ -231,5 +232,80 @@ TEST_P(AzimuthTimeTags, EachRecordCarriesItsBinsTime) {
 
 // Mode_Sensor 0: the TIRU sensor times the spin; 2: both sensors, the KOVA sensor times it.
 INSTANTIATE_TEST_SUITE_P(PitchAngleProduct, AzimuthTimeTags, ::testing::Values(0, 2));
+
+}  // namespace
+
+namespace {
+
+// The run's restrictions reach every spin's integration: a restriction split at one point
+// parts the density without loss (the interpolated rule shares the bin around the point), each
+// part holds less than the whole, and limits taken from corrected energies move the point.
+TEST(DriverRestrictions, PartsOfTheRangeAddUpToTheWhole) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    vzgen::Config cfg = smallConfig();
+    cfg.spins = 3;
+    cfg.writeKova = cfg.writeField = cfg.writeAux = false;
+    cfg.scPotential = 6.0;
+    vzgen::Output gen;
+    ASSERT_EQ(vzgen::generate(cfg, dir.path(), &gen), QString());
+
+    int runs = 0;
+    const auto densities = [&](const std::function<void(RunSettings&)>& restrict) {
+        RunSettings s;
+        s.usePotential = true;
+        s.wml = sWML{};
+        s.wml.n = true;
+        restrict(s);
+        const QString out = dir.filePath(QStringLiteral("m%1.cef").arg(++runs));
+        const RunResult r = run({gen.tiru, {}, gen.potential, {}, {}}, s, out);
+        EXPECT_EQ(r.status, 100);
+        std::vector<double> n;
+        for (const Row& row : readMoments(out)) n.push_back(row.get("Data_Density"));
+        EXPECT_EQ(static_cast<int>(n.size()), cfg.spins);
+        n.resize(static_cast<std::size_t>(cfg.spins), -1.0);
+        return n;
+    };
+    // A point well inside an energy bin near the distribution's peak (about 150 eV).
+    const double split = 137.77;
+    const auto energy = [&](int scp, double lo, double hi) {
+        return [=](RunSettings& s) {
+            s.energyStatus = 1;
+            s.energyType = 1;  // INTERPOLATED
+            s.energyScpType = scp;
+            s.energyLow = lo;
+            s.energyHigh = hi;
+        };
+    };
+    const auto polar = [](double lo, double hi) {
+        return [=](RunSettings& s) {
+            s.polarStatus = 1;
+            s.polarLow = lo;
+            s.polarHigh = hi;
+        };
+    };
+    const std::vector<double> whole = densities([](RunSettings&) {});
+    const std::vector<double> below = densities(energy(0, 0.0, split));
+    const std::vector<double> above = densities(energy(0, split, 1e9));
+    const std::vector<double> belowCorrected = densities(energy(1, 0.0, split));
+    const std::vector<double> aboveCorrected = densities(energy(1, split, 1e9));
+    const std::vector<double> northern = densities(polar(0.0, 6.0));
+    const std::vector<double> southern = densities(polar(6.0, 12.0));
+    for (int k = 0; k < cfg.spins; ++k) {
+        SCOPED_TRACE("spin " + std::to_string(k));
+        const auto i = static_cast<std::size_t>(k);
+        const double n = whole[i];
+        ASSERT_GT(n, 0.0);
+        for (const std::vector<double>* part : {&below, &above, &belowCorrected, &aboveCorrected, &northern, &southern}) {
+            EXPECT_GT((*part)[i], 0.05 * n);
+            EXPECT_LT((*part)[i], 0.95 * n);
+        }
+        EXPECT_NEAR(below[i] + above[i], n, 1e-5 * n);
+        EXPECT_NEAR(belowCorrected[i] + aboveCorrected[i], n, 1e-5 * n);
+        EXPECT_NEAR(northern[i] + southern[i], n, 1e-5 * n);
+        // Corrected energies lie 6 eV below the measured ones: more of the plasma below the point.
+        EXPECT_GT(belowCorrected[i], below[i] * (1.0 + 1e-3));
+    }
+}
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the 2-second overlap mode.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -75,6 +76,13 @@ double expectedDensity(const SensorSpec& s, double f, double cp,
         total += frac * binDensity(f, e.el - cp, e.eh - cp, 0.0, 180.0, 0.0, 360.0);
     }
     return total;
+}
+
+// Share of each real bin of smallTiru() that counts, from the highest bin [500, 1000] eV down
+// to the lowest [15.625, 31.25] eV.
+std::function<double(int, Edges)> perBin(std::array<double, 6> share)
+{
+    return [share](int k, Edges) { return share[static_cast<std::size_t>(k - 1)]; };
 }
 
 }  // namespace
@@ -355,6 +363,31 @@ TEST(Integration, RestrictedEnergyIntegration)
          [](int, Edges) { return 0.0; }},
         {"unknown type excludes everything", 1, 5, 0, 0.0, 1e9, 0.0,
          [](int, Edges) { return 0.0; }},
+        // Limits on bin edges. Bins: [500,1000] [250,500] [125,250] [62.5,125] [31.25,62.5]
+        // [15.625,31.25] eV.
+        {"INTERPOLATED: lower limit on an edge; the bin below, touching it, counts whole", 1, 1,
+         0, 125.0, 700.0, 0.0, perBin({0.4, 1, 1, 1, 0, 0})},
+        {"INTERPOLATED: upper limit on an edge; the bin above, touching it, does not count", 1,
+         1, 0, 40.0, 250.0, 0.0, perBin({0, 0, 1, 1, 0.72, 0})},
+        {"INTERPOLATED: lower limit on a bin's lower edge, upper limit inside it", 1, 1, 0,
+         250.0, 400.0, 0.0, perBin({0, 1, 1, 0, 0, 0})},
+        {"NORMAL: limits on both edges of one bin count nothing", 1, 0, 0, 125.0, 250.0, 0.0,
+         perBin({0, 0, 0, 0, 0, 0})},
+        {"NORMAL: limits given high first count nothing", 1, 0, 0, 500.0, 62.5, 0.0,
+         perBin({0, 0, 0, 0, 0, 0})},
+        {"INTERPOLATED: limits given high first count nothing", 1, 1, 0, 700.0, 100.0, 0.0,
+         perBin({0, 0, 0, 0, 0, 0})},
+        {"status 0: no restriction, whatever the type and limits", 0, 5, 0, 100.0, 200.0, 0.0,
+         perBin({1, 1, 1, 1, 1, 1})},
+        {"status 0 with NORMAL limits", 0, 0, 1, 100.0, 200.0, 12.5, perBin({1, 1, 1, 1, 1, 1})},
+        // Corrected by 12.5 eV the bin [62.5, 125] starts below 60 eV and the bin [125, 250]
+        // ends below 240 eV.
+        {"potential-corrected limits (type 1)", 1, 0, 1, 60.0, 240.0, 12.5,
+         perBin({0, 0, 1, 0, 0, 0})},
+        {"measured limits (type 0)", 1, 0, 0, 60.0, 240.0, 12.5, perBin({0, 0, 0, 1, 0, 0})},
+        {"measured limits (type 2)", 1, 0, 2, 60.0, 240.0, 12.5, perBin({0, 0, 0, 1, 0, 0})},
+        {"measured limits (type -1)", 1, 0, -1, 60.0, 240.0, 12.5, perBin({0, 0, 0, 1, 0, 0})},
+        {"status -1 excludes everything", -1, 0, 0, 0.0, 1e9, 0.0, perBin({0, 0, 0, 0, 0, 0})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -380,6 +413,11 @@ TEST(Integration, RestrictedPolarIntegration)
     } cases[] = {
         {1, 1.0, 3.0, 30.0, 90.0}, {1, 1.7, 3.9, 30.0, 90.0}, {0, 1.0, 3.0, 0.0, 180.0},
         {1, 3.0, 1.0, 0.0, 180.0}, {1, -1.0, 3.0, 0.0, 180.0}, {1, 2.0, 7.0, 0.0, 180.0},
+        // Limits at the ends of the polar range, equal limits, fractions, other states.
+        {1, 4.0, 6.0, 120.0, 180.0}, {1, 0.0, 2.0, 0.0, 60.0}, {1, 5.5, 6.0, 150.0, 180.0},
+        {1, 2.0, 2.0, 0.0, 180.0},   {1, 2.0, 6.5, 0.0, 180.0}, {1, -0.5, 2.0, 0.0, 180.0},
+        {2, 1.0, 3.0, 0.0, 180.0},   {-1, 1.0, 3.0, 0.0, 180.0},
+        {1, 0.5, 0.9, 0.0, 0.0},  // both limits inside bin 0: no bin at all
     };
     for (const Case& c : cases) {
         auto spin = makeSpin(&s, nullptr);
