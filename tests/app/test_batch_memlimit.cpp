@@ -20,14 +20,8 @@
 #include <vector>
 
 #include "generator.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VZ_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VZ_UNDER_ASAN 1
-#endif
-#endif
+#include "moments_text.h"
+#include "sanitizer.h"
 
 namespace {
 
@@ -38,12 +32,6 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The moments file without its time of writing.
-QByteArray withoutGenerationDate(QByteArray text) {
-    const qsizetype at = text.indexOf("START_META = GENERATION_DATE");
-    if (at < 0) return text;
-    return text.remove(at, text.indexOf("END_META", at) - at);
-}
 
 struct Outcome {
     int exitCode = -1;  // -1 when ended by a signal

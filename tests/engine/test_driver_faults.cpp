@@ -14,6 +14,7 @@
 
 #include "driver_fixture.h"
 #include "faultinjection.h"
+#include "moments_text.h"
 #include "misc.h"
 #include "workerpool.h"
 
@@ -26,13 +27,6 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The moments file without its time of writing, the one part that may differ between runs.
-QByteArray withoutGenerationDate(QByteArray text) {
-    const qsizetype at = text.indexOf("START_META = GENERATION_DATE");
-    if (at < 0) return text;
-    const qsizetype end = text.indexOf("END_META", at);
-    return text.remove(at, end - at);
-}
 
 // Names of the hidden temporary files the writer leaves in `dir` (none after any run).
 QStringList temporaries(const QString& dir) {

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "driver_fixture.h"
+#include "moments_text.h"
 
 using namespace drivertest;
 
@@ -24,13 +25,6 @@ bool writeText(const QString& path, const QByteArray& text) {
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
 }
 
-// The moments file without its time of writing, the one part that may differ between runs.
-QByteArray withoutGenerationDate(QByteArray text) {
-    const qsizetype at = text.indexOf("START_META = GENERATION_DATE");
-    if (at < 0) return text;
-    const qsizetype end = text.indexOf("END_META", at);
-    return text.remove(at, end - at);
-}
 
 struct Case {
     const char* name;

@@ -7,13 +7,7 @@
 
 #include <cstdio>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VZ_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VZ_UNDER_ASAN 1
-#endif
-#endif
+#include "sanitizer.h"
 
 class AddressSpaceLimit {
 public:
