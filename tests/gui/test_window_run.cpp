@@ -224,6 +224,14 @@ TEST_F(WindowTest, SpectrogramAndSavedImages) {
     EXPECT_TRUE(rec_.boxes.isEmpty());
 }
 
+// The one box a refused number shows: the field as the box names it, then the text given.
+static void expectNotANumberBox(const QList<QStringList>& boxes, const char* field, const char* text) {
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].value(0), QStringLiteral("%1 is not a number").arg(QLatin1String(field)));
+    EXPECT_TRUE(boxes[0].value(1).startsWith(QStringLiteral("\"%1\"").arg(QLatin1String(text))))
+        << boxes[0].value(1).toStdString();
+}
+
 // The calculation's number checks: each edit alone holding no number gives the box naming it
 // and starts nothing while the calculation uses it (its group checked); with its group unchecked,
 // and for a redraw of the moments plot, the edit is not looked at. Without input files a run
@@ -286,10 +294,7 @@ TEST_F(WindowTest, CalculateNumberChecks) {
         const bool refused = c.bad && c.used && c.whatToDo == 1;
         if (refused) {
             EXPECT_FALSE(calc->isRunning());
-            ASSERT_EQ(rec_.boxes.size(), 1);
-            EXPECT_EQ(rec_.boxes[0].value(0), QStringLiteral("%1 is not a number").arg(QLatin1String(c.bad->field)));
-            EXPECT_TRUE(rec_.boxes[0].value(1).startsWith(QStringLiteral("\"%1\"").arg(QLatin1String(c.text))))
-                << rec_.boxes[0].value(1).toStdString();
+            expectNotANumberBox(rec_.boxes, c.bad->field, c.text);
         } else {
             // A refusal shows its box at once; the job's own outcome arrives later.
             EXPECT_TRUE(rec_.boxes.isEmpty()) << rec_.boxes.value(0).join(QLatin1Char('|')).toStdString();
@@ -353,10 +358,7 @@ TEST_F(WindowTest, SpectrogramNumberChecks) {
         const bool refused = c.bad && (!c.bad->offset || c.energyMode != 0);
         if (refused) {
             EXPECT_FALSE(spectro->isRunning());
-            ASSERT_EQ(rec_.boxes.size(), 1);
-            EXPECT_EQ(rec_.boxes[0].value(0), QStringLiteral("%1 is not a number").arg(QLatin1String(c.bad->field)));
-            EXPECT_TRUE(rec_.boxes[0].value(1).startsWith(QStringLiteral("\"%1\"").arg(QLatin1String(c.text))))
-                << rec_.boxes[0].value(1).toStdString();
+            expectNotANumberBox(rec_.boxes, c.bad->field, c.text);
         } else {
             // A refusal shows its box at once; the job's own outcome arrives later.
             EXPECT_TRUE(rec_.boxes.isEmpty()) << rec_.boxes.value(0).join(QLatin1Char('|')).toStdString();
