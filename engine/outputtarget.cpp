@@ -26,7 +26,15 @@ QByteArray followLinks(QByteArray path) {
     return path;  // a loop of links: opening it fails later
 }
 
+// Neither a folder nor a regular file: a FIFO or a device, written directly.
+bool isDirect(const struct stat& st) { return !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode); }
+
 }  // namespace
+
+bool OutputTarget::writesDirectly(const char* path) {
+    struct stat st {};
+    return path && ::stat(path, &st) == 0 && isDirect(st);
+}
 
 int OutputTarget::open() {
     if (final_.isEmpty()) return -1;
@@ -37,7 +45,7 @@ int OutputTarget::open() {
         if (errno != ENOENT) return -1;  // a loop of links, a folder that may not be searched
     } else {
         if (S_ISDIR(st.st_mode)) return -1;
-        if (!S_ISREG(st.st_mode)) {
+        if (isDirect(st)) {
             direct_ = true;
             return ::open(target_.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
         }

@@ -13,6 +13,10 @@ public:
     OutputTarget(const OutputTarget&) = delete;
     OutputTarget& operator=(const OutputTarget&) = delete;
 
+    // Whether a moments file named `path` is written directly (a FIFO or a device, also through
+    // links), so that what a run wrote there cannot be taken back.
+    static bool writesDirectly(const char* path);
+
     // A descriptor to write to, -1 when the moments file cannot be written there.
     int open();
     // Gives the finished file its own name (replacing an older file of that name).

@@ -820,13 +820,6 @@ int runGuarded(VodozIrizora& owner, RunGaps& gaps, const CalcSettings& s, int th
     }
 }
 
-// Whether the moments file is written directly (a FIFO or a device, also through links), so
-// that what a run wrote cannot be taken back.
-bool writesDirectly(const char* fileName) {
-    struct stat st {};
-    return fileName && ::stat(fileName, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
-}
-
 }  // namespace
 
 VodozIrizora::VodozIrizora(QObject*) : QObject(nullptr) {}
@@ -863,7 +856,7 @@ int VodozIrizora::run_calc(int /*guiOrNot*/, bool useOrlix1, bool useOrlix2, boo
     // Under a memory limit the threads that did start may leave too little room for the run
     // (their stacks and the spins in flight): it is done again on the calling thread alone, which
     // writes the same file. Not when its records have gone to a FIFO or a device already.
-    if (status == kStatusOutOfMemory && threads > 1 && !writesDirectly(s.fileName))
+    if (status == kStatusOutOfMemory && threads > 1 && !OutputTarget::writesDirectly(s.fileName))
         return runGuarded(*this, gaps_, s, 1, numRecordsReturned);
     return status;
 }

@@ -2,12 +2,14 @@
 
 #include <QSettings>
 
+#include "misc.h"
+
 namespace storeddefaults {
 
 QStringList write(const std::vector<Entry>& entries)
 {
     QSettings store(QSettings::NativeFormat, QSettings::UserScope,
-                    QString::fromLatin1(kOrganisation), QString::fromLatin1(kApplication));
+                    QString::fromLatin1(kSettingsOrganisation), QString::fromLatin1(kSettingsApplication));
     for (const auto& [key, checked] : entries)
         store.setValue(key, checked);
     store.sync();

@@ -4,15 +4,10 @@
 #include <QString>
 #include <QStringList>
 
-#include "misc.h"
-
 #include <utility>
 #include <vector>
 
 namespace storeddefaults {
-
-inline constexpr const char* kOrganisation = kSettingsOrganisation;
-inline constexpr const char* kApplication = kSettingsApplication;
 
 using Entry = std::pair<QString, bool>;  // key "group/name", checked state
 

@@ -509,8 +509,7 @@ int SpectroBuild::run(QImage* out)
         try {
             ahead.emplace(decoder);
         } catch (const std::system_error&) {
-            // No room for another thread: this thread decodes the records itself.
-            ahead.reset();
+            // No room for another thread (`ahead` stays empty): this thread decodes the records.
         }
     }
     setUpEngine();

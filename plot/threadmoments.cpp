@@ -19,7 +19,7 @@ bool names(const QString* p) { return p && p->size() > 1; }
 }  // namespace
 
 calculateMomentsThread::calculateMomentsThread(QObject* parent)
-    : QThread(parent), vodozIrizora(new VodozIrizora(nullptr))
+    : JobThread(parent), vodozIrizora(new VodozIrizora(nullptr))
 {
 }
 
@@ -27,14 +27,6 @@ calculateMomentsThread::~calculateMomentsThread()
 {
     wait();
     delete vodozIrizora;
-}
-
-void calculateMomentsThread::startJob()
-{
-    start(QThread::InheritPriority);
-    // A start that failed leaves the thread neither running nor finished.
-    if (!isRunning() && !isFinished())
-        run();
 }
 
 void calculateMomentsThread::run()

@@ -4,22 +4,17 @@
 // which reach receivers on the window's thread queued.
 #include <QImage>
 #include <QString>
-#include <QThread>
 
+#include "jobthread.h"
 #include "vodozirizora_zud.h"
 
 class VodozIrizora;
 
-class calculateMomentsThread : public QThread {
+class calculateMomentsThread : public JobThread {
     Q_OBJECT
 public:
     explicit calculateMomentsThread(QObject* parent = nullptr);
     ~calculateMomentsThread() override;
-
-    // Starts the thread at the priority it inherits. When the system cannot start another thread
-    // (no room for its stack under a memory limit) the job runs at once on the calling thread
-    // instead, with the same signals but the thread base's started and finished.
-    void startJob();
 
     // Set by the window before every start; they point into the window, which owns them and
     // leaves them untouched while the thread runs.

@@ -2,7 +2,7 @@
 
 #include "spectromaker.h"
 
-generateSpectrogramThread::generateSpectrogramThread(QObject* parent) : QThread(parent) {}
+generateSpectrogramThread::generateSpectrogramThread(QObject* parent) : JobThread(parent) {}
 
 generateSpectrogramThread::~generateSpectrogramThread()
 {
@@ -17,14 +17,6 @@ int generateSpectrogramThread::unitsCode(const QString& units)
     if (units.contains(QLatin1String("Differential number flux"), Qt::CaseSensitive))
         return 2;
     return 1;
-}
-
-void generateSpectrogramThread::startJob()
-{
-    start(QThread::InheritPriority);
-    // A start that failed leaves the thread neither running nor finished.
-    if (!isRunning() && !isFinished())
-        run();
 }
 
 void generateSpectrogramThread::run()

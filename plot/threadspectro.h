@@ -4,19 +4,15 @@
 // signals thePlot (on success) and then returnedStatus (always).
 #include <QImage>
 #include <QString>
-#include <QThread>
 
-class generateSpectrogramThread : public QThread {
+#include "jobthread.h"
+
+class generateSpectrogramThread : public JobThread {
     Q_OBJECT
 
 public:
     explicit generateSpectrogramThread(QObject* parent = nullptr);
     ~generateSpectrogramThread() override;
-
-    // Starts the thread at the priority it inherits. When the system cannot start another thread
-    // (no room for its stack under a memory limit) the job runs at once on the calling thread
-    // instead, with the same signals but the thread base's started and finished.
-    void startJob();
 
     // Units code of the units text chosen in the plot settings window: 0 phase space density,
     // 2 differential number flux, otherwise 1 (differential energy flux).

@@ -10,15 +10,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <vector>
 
+#include "batch_process.h"
 #include "generator.h"
 #include "moments_text.h"
 #include "sanitizer.h"
@@ -33,24 +30,13 @@ QByteArray readAll(const QString& path) {
 }
 
 
-struct Outcome {
-    int exitCode = -1;  // -1 when ended by a signal
-    int signal = 0;
-    QByteArray out, err;
-};
+using Outcome = BatchOutcome;
 
 // The executable in `workDir` with its address space limited to `limit` bytes (0: no limit), on
 // the first CPU of this process only (so that the run uses one thread) or on all of them.
 Outcome runLimited(const QStringList& args, const QString& workDir, rlim_t limit, bool oneCpu) {
-    Outcome o;
-    QTemporaryDir logs;
-    const QByteArray outLog = QFile::encodeName(logs.filePath("out")), errLog = QFile::encodeName(logs.filePath("err"));
-    const QByteArray dir = QFile::encodeName(workDir);
-    std::vector<QByteArray> storage{QByteArray(VZ_BATCH_EXE)};
-    for (const QString& a : args) storage.push_back(QFile::encodeName(a));
-    std::vector<char*> argv;
-    for (QByteArray& a : storage) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    QList<QByteArray> raw;
+    for (const QString& a : args) raw << QFile::encodeName(a);
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
     sched_getaffinity(0, sizeof cpus, &cpus);
@@ -61,30 +47,13 @@ Outcome runLimited(const QStringList& args, const QString& workDir, rlim_t limit
             CPU_SET(i, &first);
             break;
         }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int out = ::open(outLog.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = ::open(errLog.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        const rlimit noCore{0, 0};
-        ::setrlimit(RLIMIT_CORE, &noCore);
+    return runBatchProcess(raw, QFile::encodeName(workDir), [&] {
         if (oneCpu) ::sched_setaffinity(0, sizeof first, &first);
         if (limit > 0) {
             const rlimit as{limit, limit};
             ::setrlimit(RLIMIT_AS, &as);
         }
-        if (::chdir(dir.constData()) != 0) ::_exit(126);
-        ::execv(argv[0], argv.data());
-        ::_exit(126);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) o.exitCode = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
-    o.out = readAll(logs.filePath("out"));
-    o.err = readAll(logs.filePath("err"));
-    return o;
+    });
 }
 
 int usableCpus() {

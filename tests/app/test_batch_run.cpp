@@ -20,6 +20,7 @@
 #include <csignal>
 #include <functional>
 
+#include "batch_process.h"
 #include "generator.h"
 #include "readfile.h"
 
@@ -50,46 +51,14 @@ void writeAll(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-// The executable with its arguments as raw bytes (a path need not be valid text), optionally
-// as the unprivileged user "nobody" when the test runs as root (so that file permissions
-// apply), with `whileRunning` called with the process id once it is started.
-struct RawOutcome {
-    int exitCode = -1;  // -1 when ended by a signal
-    int signal = 0;
-    QByteArray out, err;
-};
-RawOutcome runRaw(const QList<QByteArray>& args, const QByteArray& workDir, bool asNobody = false,
-                  const std::function<void(pid_t)>& whileRunning = {}) {
-    RawOutcome o;
-    QTemporaryDir logs;
-    const QByteArray outLog = QFile::encodeName(logs.filePath("out")), errLog = QFile::encodeName(logs.filePath("err"));
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int out = ::open(outLog.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = ::open(errLog.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        const rlimit noCore{0, 0};  // a quit signal leaves no core file behind
-        ::setrlimit(RLIMIT_CORE, &noCore);
-        if (!workDir.isEmpty() && ::chdir(workDir.constData()) != 0) ::_exit(126);
-        if (asNobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(126);
-        std::vector<char*> argv;
-        QByteArray exe = VZ_BATCH_EXE;
-        argv.push_back(exe.data());
-        QList<QByteArray> copies = args;
-        for (QByteArray& a : copies) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(exe.constData(), argv.data());
-        ::_exit(127);
-    }
-    if (whileRunning) whileRunning(pid);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) o.exitCode = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
-    o.out = readAll(logs.filePath("out"));
-    o.err = readAll(logs.filePath("err"));
-    return o;
+// The executable as runBatchProcess runs it, optionally as the unprivileged user "nobody" when the
+// test runs as root (so that file permissions apply).
+BatchOutcome runRaw(const QList<QByteArray>& args, const QByteArray& workDir, bool asNobody = false,
+                    const std::function<void(pid_t)>& whileRunning = {}) {
+    const auto dropToNobody = [] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(126);
+    };
+    return runBatchProcess(args, workDir, asNobody ? std::function<void()>(dropToNobody) : nullptr, whileRunning);
 }
 
 // A copy of a CEF file whose data lines are passed through `edit` (a line dropped when it
@@ -510,7 +479,7 @@ TEST_F(BatchRun, OutputTargets) {
     const QByteArray fifo = QFile::encodeName(d.filePath(QStringLiteral("pipe.cef")));
     ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
     QByteArray piped;
-    const RawOutcome viaFifo = runRaw({QFile::encodeName(gen.kova), "-o", fifo}, {}, false, [&](pid_t) {
+    const BatchOutcome viaFifo = runRaw({QFile::encodeName(gen.kova), "-o", fifo}, {}, false, [&](pid_t) {
         QFile reader(QString::fromLocal8Bit(fifo));
         ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
         piped = reader.readAll();
@@ -576,7 +545,7 @@ TEST_F(BatchRun, OutputThatMayNotBeWrittenIsKept) {
     ASSERT_EQ(::chmod(QFile::encodeName(out).constData(), 0444), 0);
     if (::geteuid() != 0 && ::access(QFile::encodeName(out).constData(), W_OK) == 0)
         GTEST_SKIP() << "this user may write a read-only file";
-    const RawOutcome o = runRaw({QFile::encodeName(input), "-o", QFile::encodeName(out)}, {}, true);
+    const BatchOutcome o = runRaw({QFile::encodeName(input), "-o", QFile::encodeName(out)}, {}, true);
     EXPECT_EQ(o.exitCode, 1);
     EXPECT_EQ(o.err, "ERROR: cannot write the output file \"" + QFile::encodeName(out) + "\": Permission denied\n");
     EXPECT_EQ(readAll(out), QByteArray("locked\n"));
@@ -600,7 +569,7 @@ TEST_F(BatchRun, SignalsRemoveThePartialFile) {
         ASSERT_GE(watch, 0);
         ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(outDir).constData(), IN_CREATE), 0);
         bool seen = false;
-        const RawOutcome o = runRaw({QFile::encodeName(g.kova), "-o", QFile::encodeName(outDir + "/m.cef")}, {}, false,
+        const BatchOutcome o = runRaw({QFile::encodeName(g.kova), "-o", QFile::encodeName(outDir + "/m.cef")}, {}, false,
                                     [&](pid_t pid) {
                                         alignas(inotify_event) char buf[4096];
                                         const ssize_t n = ::read(watch, buf, sizeof buf);
@@ -665,7 +634,7 @@ TEST_F(BatchRun, RefusedInputs) {
     ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(d.path()).constData(), 0755), 0);
     if (::geteuid() == 0 || ::access(QFile::encodeName(locked).constData(), R_OK) != 0) {
-        const RawOutcome o = runRaw({QFile::encodeName(locked)}, QFile::encodeName(d.path()), true);
+        const BatchOutcome o = runRaw({QFile::encodeName(locked)}, QFile::encodeName(d.path()), true);
         EXPECT_EQ(o.exitCode, 1);
         EXPECT_EQ(o.err, "ERROR: cannot open \"" + QFile::encodeName(locked) + "\": Permission denied\n");
     }
@@ -685,7 +654,7 @@ TEST_F(BatchRun, PathsAreKeptAsTheirBytes) {
         ::close(fd);
     }
     const QByteArray out = folder + "/m\xe9.cef";
-    const RawOutcome o = runRaw({input, "-o", out}, {});
+    const BatchOutcome o = runRaw({input, "-o", out}, {});
     EXPECT_EQ(o.exitCode, 0) << o.err.toStdString();
     EXPECT_EQ(o.out, QByteArray("Done, written 3 records to the output file.\n"));
     struct stat st {};

@@ -7,6 +7,11 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <thread>
 #include <vector>
 
@@ -120,5 +125,37 @@ inline std::vector<Row> readMoments(const QString& path) {
 }
 
 inline bool isFill(double v) { return v < -3e38; }
+
+// A FIFO for a run's moments file, made and opened for reading (without blocking) before the
+// run, with room for a whole small moments file so that the run never waits on it.
+class FifoReader {
+public:
+    explicit FifoReader(const QString& path) : path_(path) {
+        const QByteArray name = QFile::encodeName(path);
+        if (::mkfifo(name.constData(), 0600) != 0 && errno != EEXIST) return;
+        fd_ = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ >= 0) ::fcntl(fd_, F_SETPIPE_SZ, 1 << 20);
+    }
+    ~FifoReader() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FifoReader(const FifoReader&) = delete;
+    FifoReader& operator=(const FifoReader&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    const QString& path() const { return path_; }
+    // Everything written to it so far.
+    QByteArray drain() {
+        QByteArray bytes;
+        char buffer[65536];
+        for (ssize_t n; fd_ >= 0 && (n = ::read(fd_, buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, static_cast<qsizetype>(n));
+        return bytes;
+    }
+
+private:
+    QString path_;
+    int fd_ = -1;
+};
 
 }  // namespace drivertest

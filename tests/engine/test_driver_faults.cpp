@@ -8,10 +8,6 @@
 
 #include <QDir>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "driver_fixture.h"
 #include "faultinjection.h"
 #include "moments_text.h"
@@ -154,22 +150,15 @@ TEST(DriverFaultsDirect, ARunIntoAFifoIsNotTriedAgain) {
     in.orlix2 = gen.kova;
     RunSettings s;
     s.sensorCombination = 2;
-    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("m.fifo")));
-    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
-    const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(reader, 0);
-    ::fcntl(reader, F_SETPIPE_SZ, 1 << 20);
+    FifoReader fifo(dir.filePath(QStringLiteral("m.fifo")));
+    ASSERT_TRUE(fifo.isOpen());
 
     injectAllocationFailure(FaultSite::Driver, 5);
-    const RunResult r = run(in, s, QFile::decodeName(fifo), 4);
+    const RunResult r = run(in, s, fifo.path(), 4);
     clearInjectedFaults();
-    QByteArray bytes;
-    char buffer[65536];
-    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<qsizetype>(n));
-    ::close(reader);
 
     EXPECT_EQ(r.status, kStatusOutOfMemory);
-    EXPECT_LE(bytes.count("FILE_NAME = "), 1);
+    EXPECT_LE(fifo.drain().count("FILE_NAME = "), 1);
 }
 
 // The pool itself: workers it could not start are done without, and its tasks still run.

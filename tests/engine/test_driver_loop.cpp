@@ -7,12 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <cmath>
 
 #include "driver_fixture.h"
@@ -121,18 +116,10 @@ RunResult runWith(const Inputs& in, const RunSettings& s, const Filters& f, cons
 // is opened for reading first, with room for the whole moments file, so the run never waits; the
 // records it got are kept in the regular file `copy` for reading back.
 RunResult runIntoFifo(const Inputs& in, const RunSettings& s, const QString& fifo, const QString& copy) {
-    const QByteArray path = QFile::encodeName(fifo);
-    RunResult r;
-    if (::mkfifo(path.constData(), 0600) != 0 && errno != EEXIST) return r;
-    const int reader = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (reader < 0) return r;
-    ::fcntl(reader, F_SETPIPE_SZ, 1 << 20);
-    r = runWith(in, s, {}, fifo);
-    QByteArray bytes;
-    char buffer[65536];
-    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<qsizetype>(n));
-    ::close(reader);
-    writeAll(copy, bytes);
+    FifoReader reader(fifo);
+    if (!reader.isOpen()) return {};
+    const RunResult r = runWith(in, s, {}, fifo);
+    writeAll(copy, reader.drain());
     return r;
 }
 
