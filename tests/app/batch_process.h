@@ -22,13 +22,15 @@ struct BatchOutcome {
 // The executable with its arguments as raw bytes (a path need not be valid text), in `workDir`
 // (empty: this process's folder). `inChild` runs in the child just before the program starts
 // (limits, CPUs, user); `whileRunning` is called here with the process id once it is started.
+// `program` is a copy of the executable to run instead (empty: the one built).
 inline BatchOutcome runBatchProcess(const QList<QByteArray>& args, const QByteArray& workDir,
                                     const std::function<void()>& inChild = {},
-                                    const std::function<void(pid_t)>& whileRunning = {}) {
+                                    const std::function<void(pid_t)>& whileRunning = {},
+                                    const QByteArray& program = {}) {
     BatchOutcome o;
     QTemporaryDir logs;
     const QByteArray outLog = QFile::encodeName(logs.filePath("out")), errLog = QFile::encodeName(logs.filePath("err"));
-    QList<QByteArray> storage{QByteArray(VZ_BATCH_EXE)};
+    QList<QByteArray> storage{program.isEmpty() ? QByteArray(VZ_BATCH_EXE) : program};
     storage += args;
     std::vector<char*> argv;
     for (QByteArray& a : storage) argv.push_back(a.data());

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
@@ -23,6 +24,7 @@
 #include "batch_process.h"
 #include "generator.h"
 #include "readfile.h"
+#include "real_data.h"
 
 namespace {
 
@@ -51,15 +53,67 @@ void writeAll(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-// The executable as runBatchProcess runs it, optionally as the unprivileged user "nobody" when the
-// test runs as root (so that file permissions apply).
-BatchOutcome runRaw(const QList<QByteArray>& args, const QByteArray& workDir, bool asNobody = false,
+// The executable as runBatchProcess runs it.
+BatchOutcome runRaw(const QList<QByteArray>& args, const QByteArray& workDir,
                     const std::function<void(pid_t)>& whileRunning = {}) {
-    const auto dropToNobody = [] {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(126);
-    };
-    return runBatchProcess(args, workDir, asNobody ? std::function<void()>(dropToNobody) : nullptr, whileRunning);
+    return runBatchProcess(args, workDir, {}, whileRunning);
 }
+
+// In a child of root's: become the unprivileged user "nobody", with no group of root's left.
+void becomeNobody() {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(126);
+}
+
+// Whether "nobody" may reach `path` with access(2)'s `mode`, asked in a child become that user.
+bool nobodyMay(const QString& path, int mode) {
+    const QByteArray native = QFile::encodeName(path);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        becomeNobody();
+        ::_exit(::access(native.constData(), mode) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs of the program as "nobody" when the test runs as root, so that file permissions apply (as
+// this user otherwise). That user must reach the program and the test's folder: where a folder
+// on the program's path is closed to others (a clone in root's home folder, say), a copy of the
+// program in a folder of its own is run instead.
+class RunAsNobody {
+public:
+    explicit RunAsNobody(const QString& testFolder) {
+        if (!asRoot) return;
+        if (!nobodyMay(testFolder, X_OK)) {
+            why = "\"nobody\" cannot enter the test's folder " + testFolder;
+            return;
+        }
+        if (nobodyMay(QStringLiteral(VZ_BATCH_EXE), X_OK)) return;
+        const QString copy = copyDir.filePath(QStringLiteral("vodozirizora_zud"));
+        if (!copyDir.isValid() || !QFile::copy(QStringLiteral(VZ_BATCH_EXE), copy) ||
+            ::chmod(QFile::encodeName(copyDir.path()).constData(), 0755) != 0 ||
+            ::chmod(QFile::encodeName(copy).constData(), 0755) != 0) {
+            why = QStringLiteral("the program could not be copied to a folder \"nobody\" can reach");
+            return;
+        }
+        if (!nobodyMay(copy, X_OK)) {
+            why = "\"nobody\" can reach neither the program nor its copy in " + copyDir.path();
+            return;
+        }
+        program = QFile::encodeName(copy);
+    }
+    // Why no such run can be made here; empty when it can.
+    const QString& unreachable() const { return why; }
+    BatchOutcome run(const QList<QByteArray>& args, const QByteArray& workDir) const {
+        return runBatchProcess(args, workDir, asRoot ? std::function<void()>(becomeNobody) : nullptr, {}, program);
+    }
+
+private:
+    const bool asRoot = ::geteuid() == 0;
+    QTemporaryDir copyDir;
+    QByteArray program;
+    QString why;
+};
 
 // A copy of a CEF file whose data lines are passed through `edit` (a line dropped when it
 // returns an empty text); the END_OF_DATA line is kept.
@@ -479,7 +533,7 @@ TEST_F(BatchRun, OutputTargets) {
     const QByteArray fifo = QFile::encodeName(d.filePath(QStringLiteral("pipe.cef")));
     ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
     QByteArray piped;
-    const BatchOutcome viaFifo = runRaw({QFile::encodeName(gen.kova), "-o", fifo}, {}, false, [&](pid_t) {
+    const BatchOutcome viaFifo = runRaw({QFile::encodeName(gen.kova), "-o", fifo}, {}, [&](pid_t) {
         QFile reader(QString::fromLocal8Bit(fifo));
         ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
         piped = reader.readAll();
@@ -545,7 +599,9 @@ TEST_F(BatchRun, OutputThatMayNotBeWrittenIsKept) {
     ASSERT_EQ(::chmod(QFile::encodeName(out).constData(), 0444), 0);
     if (::geteuid() != 0 && ::access(QFile::encodeName(out).constData(), W_OK) == 0)
         GTEST_SKIP() << "this user may write a read-only file";
-    const BatchOutcome o = runRaw({QFile::encodeName(input), "-o", QFile::encodeName(out)}, {}, true);
+    const RunAsNobody nobody(d.path());
+    if (!nobody.unreachable().isEmpty()) GTEST_SKIP() << nobody.unreachable().toStdString();
+    const BatchOutcome o = nobody.run({QFile::encodeName(input), "-o", QFile::encodeName(out)}, {});
     EXPECT_EQ(o.exitCode, 1);
     EXPECT_EQ(o.err, "ERROR: cannot write the output file \"" + QFile::encodeName(out) + "\": Permission denied\n");
     EXPECT_EQ(readAll(out), QByteArray("locked\n"));
@@ -569,7 +625,7 @@ TEST_F(BatchRun, SignalsRemoveThePartialFile) {
         ASSERT_GE(watch, 0);
         ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(outDir).constData(), IN_CREATE), 0);
         bool seen = false;
-        const BatchOutcome o = runRaw({QFile::encodeName(g.kova), "-o", QFile::encodeName(outDir + "/m.cef")}, {}, false,
+        const BatchOutcome o = runRaw({QFile::encodeName(g.kova), "-o", QFile::encodeName(outDir + "/m.cef")}, {},
                                     [&](pid_t pid) {
                                         alignas(inotify_event) char buf[4096];
                                         const ssize_t n = ::read(watch, buf, sizeof buf);
@@ -590,7 +646,7 @@ TEST_F(BatchRun, RefusedInputs) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(in("fifo.cef")).constData(), 0600), 0);
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), in("zero.cef")));
     QDir().mkpath(in("folder.cef"));
-    const QString damaged = QStringLiteral(VZ_SHARED_DATA_DIR "/real/cdf/not_a_cdf.cdf");
+    const QString damaged = QStringLiteral(VZ_SHARED_DATA_DIR "/real/cdf/not_a_cdf.cdf");  // a real file
     QDir().mkpath(in("folder.CEF"));
     for (const char* junk : {"junk.cDF", "junk.cef.txt"}) writeAll(in(junk), "no header at all\n");
     const QString otherSc = editedRecords(gen.potential, in("C2_pot.cef"), [](const QByteArray& l) { return l; });
@@ -603,6 +659,7 @@ TEST_F(BatchRun, RefusedInputs) {
     struct C {
         QStringList args;
         QString err;
+        bool realFile = false;  // runs only where the real archive files are
     };
     const C cases[] = {
         {{in("fifo.cef")}, "ERROR: cannot read \"" + in("fifo.cef") + "\": it is not a regular file (a FIFO, a device or a socket)\n"},
@@ -610,7 +667,7 @@ TEST_F(BatchRun, RefusedInputs) {
         {{"-run", xmlFifo}, "ERROR: cannot read \"" + in("fifo.cef") + "\": it is not a regular file (a FIFO, a device or a socket)\n"},
         {{in("none.cef")}, "ERROR: cannot open \"" + in("none.cef") + "\": No such file or directory\n"},
         {{in("folder.cef")}, "ERROR: cannot read \"" + in("folder.cef") + "\": it is a folder\n"},
-        {{gen.kova, damaged}, "ERROR: cannot read \"" + damaged + "\": it is not a readable CDF file\n"},
+        {{gen.kova, damaged}, "ERROR: cannot read \"" + damaged + "\": it is not a readable CDF file\n", true},
         {{gen.kova, in("folder.CEF")}, "ERROR: cannot read \"" + in("folder.CEF") + "\": it is a folder\n"},
         {{gen.kova, in("junk.cDF")}, "ERROR: cannot read \"" + in("junk.cDF") + "\": it is not a readable CDF file\n"},
         {{gen.kova, in("junk.cef.txt")}, "ERROR: \"" + in("junk.cef.txt") + "\" is neither an option nor a data file of an accepted type\n"},
@@ -622,6 +679,7 @@ TEST_F(BatchRun, RefusedInputs) {
         {{gen.tiru, gen.aux, "-c", "BFA"}, "ERROR: Magnetic field data is required for the selected coordinate system\n"},
     };
     for (const C& c : cases) {
+        if (c.realFile && !vztest::haveRealData()) continue;
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const Outcome o = runExe(c.args);
         EXPECT_EQ(o.exitCode, 1);
@@ -634,7 +692,9 @@ TEST_F(BatchRun, RefusedInputs) {
     ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(d.path()).constData(), 0755), 0);
     if (::geteuid() == 0 || ::access(QFile::encodeName(locked).constData(), R_OK) != 0) {
-        const BatchOutcome o = runRaw({QFile::encodeName(locked)}, QFile::encodeName(d.path()), true);
+        const RunAsNobody nobody(d.path());
+        if (!nobody.unreachable().isEmpty()) GTEST_SKIP() << "the unreadable input: " << nobody.unreachable().toStdString();
+        const BatchOutcome o = nobody.run({QFile::encodeName(locked)}, QFile::encodeName(d.path()));
         EXPECT_EQ(o.exitCode, 1);
         EXPECT_EQ(o.err, "ERROR: cannot open \"" + QFile::encodeName(locked) + "\": Permission denied\n");
     }

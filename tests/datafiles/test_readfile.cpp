@@ -222,6 +222,7 @@ TEST(ReadFileFacade, ACdfFileThatShrinksWhileReadIsNoCrash)
 {
     // A small file sits whole in the reader's block cache: cutting it afterwards changes nothing
     // for the reader, and nothing crashes (a longer file is tested in the CDF end-to-end tests).
+    VZ_REQUIRE_REAL_DATA();
     CefTempFiles tmp;
     const QString copy = tmp.path(QStringLiteral("shrinking.cdf"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(VZ_SHARED_DATA_DIR "/real/cdf/"
