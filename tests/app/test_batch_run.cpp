@@ -646,7 +646,7 @@ TEST_F(BatchRun, RefusedInputs) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(in("fifo.cef")).constData(), 0600), 0);
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), in("zero.cef")));
     QDir().mkpath(in("folder.cef"));
-    const QString damaged = QStringLiteral(VZ_SHARED_DATA_DIR "/real/cdf/not_a_cdf.cdf");  // a real file
+    const QString damaged = QStringLiteral(VZ_SHARED_DATA_DIR "/real/cdf/not_a_cdf.cdf");
     QDir().mkpath(in("folder.CEF"));
     for (const char* junk : {"junk.cDF", "junk.cef.txt"}) writeAll(in(junk), "no header at all\n");
     const QString otherSc = editedRecords(gen.potential, in("C2_pot.cef"), [](const QByteArray& l) { return l; });
