@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "batch.h"
 #include "misc.h"
@@ -39,9 +38,8 @@ int runBatchGuarded(int argc, char** argv) {
     int status = kStatusInternalError;
     try {
         return runBatch(argc, argv);
-    } catch (const std::bad_alloc&) {
-        status = kStatusOutOfMemory;
     } catch (...) {
+        status = statusOfCaughtException();
     }
     char message[100];
     statusHandler(status, message);

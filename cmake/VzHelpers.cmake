@@ -32,3 +32,12 @@ function(vz_add_gtest name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
 endfunction()
+
+# vz_test_runs_program(NAME): test NAME starts the batch program, which VZ_BATCH_EXE names and
+# which is built before it. Nothing when the test is not built.
+function(vz_test_runs_program name)
+  if(TARGET ${name})
+    target_compile_definitions(${name} PRIVATE VZ_BATCH_EXE="$<TARGET_FILE:vodozirizora_zud>")
+    add_dependencies(${name} vodozirizora_zud)
+  endif()
+endfunction()

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <new>
 
 namespace {
 
@@ -97,6 +98,17 @@ QString statusText(int status)
 {
     const char* text = messageFor(status);
     return QString::fromLatin1(text ? text : "Unexpected error");
+}
+
+int statusOfCaughtException() noexcept
+{
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return kStatusOutOfMemory;
+    } catch (...) {
+        return kStatusInternalError;
+    }
 }
 
 int checkForFileType(const QString& id)

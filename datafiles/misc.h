@@ -39,3 +39,6 @@ inline constexpr int kStatusPlotSaveFailed = -38;
 inline constexpr int kStatusOutOfMemory = -41;
 // Anything else a run could not go on after (an exception no code path expects).
 inline constexpr int kStatusInternalError = -42;
+// The status of the exception being handled: kStatusOutOfMemory for std::bad_alloc,
+// kStatusInternalError for anything else. Only inside a catch block.
+int statusOfCaughtException() noexcept;

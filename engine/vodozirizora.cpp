@@ -11,7 +11,6 @@
 #include <deque>
 #include <limits>
 #include <memory>
-#include <new>
 #include <system_error>
 #include <vector>
 
@@ -813,10 +812,8 @@ int CalcRun::finish(int* numRecordsReturned) {
 int runGuarded(VodozIrizora& owner, RunGaps& gaps, const CalcSettings& s, int threads, int* numRecordsReturned) {
     try {
         return CalcRun(owner, gaps, s, threads).run(numRecordsReturned);
-    } catch (const std::bad_alloc&) {
-        return kStatusOutOfMemory;
     } catch (...) {
-        return kStatusInternalError;
+        return statusOfCaughtException();
     }
 }
 

@@ -37,10 +37,9 @@ vz_add_gtest(test_window
   LIBS gui Qt6::Test)
 if(TARGET test_window)
   target_include_directories(test_window PRIVATE ${CMAKE_SOURCE_DIR}/tests/gui)
-  target_compile_definitions(test_window PRIVATE VZ_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples"
-                             VZ_BATCH_EXE="$<TARGET_FILE:vodozirizora_zud>")
-  add_dependencies(test_window vodozirizora_zud)
+  target_compile_definitions(test_window PRIVATE VZ_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples")
 endif()
+vz_test_runs_program(test_window)
 
 # The archive download through the window, against a server the test starts on 127.0.0.1.
 vz_add_gtest(test_window_download

@@ -9,7 +9,7 @@ public:
 
     // Starts the thread at the priority it inherits. When the system cannot start another thread
     // (no room for its stack under a memory limit) the job runs at once on the calling thread
-    // instead, with the same signals but the thread base's started and finished.
+    // instead: it emits its own signals, but QThread's started and finished are not emitted.
     void startJob()
     {
         start(QThread::InheritPriority);

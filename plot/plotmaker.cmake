@@ -23,7 +23,4 @@ foreach(_t test_plotmaker test_threadmoments)
   endif()
 endforeach()
 # The moments plot of files that the batch run writes.
-if(TARGET test_plotmaker)
-  target_compile_definitions(test_plotmaker PRIVATE VZ_BATCH_EXE="$<TARGET_FILE:vodozirizora_zud>")
-  add_dependencies(test_plotmaker vodozirizora_zud)
-endif()
+vz_test_runs_program(test_plotmaker)

@@ -20,7 +20,6 @@
 #include <exception>
 #include <limits>
 #include <mutex>
-#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -792,11 +791,8 @@ int SpectroMaker::makePlot()
     try {
         SpectroBuild build(*this);
         status = build.run(&image);
-    } catch (const std::bad_alloc&) {
-        status = kStatusOutOfMemory;
-        image = QImage();
     } catch (...) {
-        status = kStatusInternalError;
+        status = statusOfCaughtException();
         image = QImage();
     }
     if (!image.isNull())

@@ -3,8 +3,6 @@
 #include <QByteArray>
 #include <QFile>
 
-#include <new>
-
 #include "misc.h"
 #include "plotmaker.h"
 #include "vodozirizora.h"
@@ -91,11 +89,8 @@ void calculateMomentsThread::run()
                 message = statusText(plotStatus).left(99);
             }
         }
-    } catch (const std::bad_alloc&) {
-        ret = kStatusOutOfMemory;
-        message = statusText(ret);
     } catch (...) {
-        ret = kStatusInternalError;
+        ret = statusOfCaughtException();
         message = statusText(ret);
     }
 

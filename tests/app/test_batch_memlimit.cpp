@@ -19,16 +19,11 @@
 #include "generator.h"
 #include "moments_text.h"
 #include "sanitizer.h"
+#include "workerpool.h"
 
 namespace {
 
 constexpr rlim_t kStep = 256 * 1024;  // limits are whole multiples of this
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 
 using Outcome = BatchOutcome;
 
@@ -54,12 +49,6 @@ Outcome runLimited(const QStringList& args, const QString& workDir, rlim_t limit
             ::setrlimit(RLIMIT_AS, &as);
         }
     });
-}
-
-int usableCpus() {
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
 }
 
 const QByteArray kEarlier = "an earlier moments file\n";
@@ -157,7 +146,7 @@ TEST_F(BatchMemoryLimit, ThreadsThatCannotStartAndMemoryThatRunsOut) {
     std::printf("smallest limit at which the run on one thread completes: %llu KiB\n",
                 static_cast<unsigned long long>(least / 1024));
     // On a single CPU the run wants no thread of its own: the rows with all CPUs say nothing new.
-    const bool severalCpus = usableCpus() > 1;
+    const bool severalCpus = usableCores() > 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (!c.oneCpu && !severalCpus) continue;

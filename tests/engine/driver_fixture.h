@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -125,6 +127,17 @@ inline std::vector<Row> readMoments(const QString& path) {
 }
 
 inline bool isFill(double v) { return v < -3e38; }
+
+// The name of a parameterised case for the test list: its `name` text with every character that
+// is neither a letter nor a digit turned into '_'.
+struct CaseName {
+    template <class ParamInfo>
+    std::string operator()(const ParamInfo& info) const {
+        std::string s;
+        for (const char* p = info.param.name; *p; ++p) s += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return s;
+    }
+};
 
 // A FIFO for a run's moments file, made and opened for reading (without blocking) before the
 // run, with room for a whole small moments file so that the run never waits on it.

@@ -177,13 +177,7 @@ TEST_P(CdfAgainstCef, SameDataRecords) {
     EXPECT_EQ(firstDifference(headerLines(outCdf), headerLines(outCef)), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Generated, CdfAgainstCef, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             std::string s;
-                             for (const char* p = info.param.name; *p; ++p)
-                                 s += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return s;
-                         });
+INSTANTIATE_TEST_SUITE_P(Generated, CdfAgainstCef, ::testing::ValuesIn(kCases), CaseName());
 
 // The batch executable takes CDF files from its command line like CEF files.
 TEST(CdfBatch, CommandLineRunOnCdfFiles) {

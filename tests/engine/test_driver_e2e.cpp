@@ -139,13 +139,7 @@ const Case kCases[] = {
     {"pitch-angle product, 2-second mode", false, false, true, 12, 3, 0.0, false, 8 * 16},
 };
 
-INSTANTIATE_TEST_SUITE_P(Generated, DriverTruth, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             std::string s;
-                             for (const char* p = info.param.name; *p; ++p)
-                                 s += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return s;
-                         });
+INSTANTIATE_TEST_SUITE_P(Generated, DriverTruth, ::testing::ValuesIn(kCases), CaseName());
 
 }  // namespace
 

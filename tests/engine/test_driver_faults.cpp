@@ -18,12 +18,6 @@ using namespace drivertest;
 
 namespace {
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-
 // Names of the hidden temporary files the writer leaves in `dir` (none after any run).
 QStringList temporaries(const QString& dir) {
     return QDir(dir).entryList({QStringLiteral(".moments-*")}, QDir::Files | QDir::Hidden);
@@ -128,13 +122,7 @@ TEST_P(DriverFaults, RefusedThreadsChangeNothingAndAFailedAllocationFailsTheRunC
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Injected, DriverFaults, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             std::string s;
-                             for (const char* p = info.param.name; *p; ++p)
-                                 s += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return s;
-                         });
+INSTANTIATE_TEST_SUITE_P(Injected, DriverFaults, ::testing::ValuesIn(kCases), CaseName());
 
 // A run into a FIFO is not tried again: its reader has had the records already and would get
 // the file twice. The FIFO is opened for reading first, with room for everything the run writes.

@@ -15,16 +15,10 @@ using namespace drivertest;
 
 namespace {
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 bool writeText(const QString& path, const QByteArray& text) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
 }
-
 
 struct Case {
     const char* name;
@@ -163,13 +157,7 @@ TEST_P(DriverThreads, SameOutputAtEveryThreadCount) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Generated, DriverThreads, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             std::string s;
-                             for (const char* p = info.param.name; *p; ++p)
-                                 s += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return s;
-                         });
+INSTANTIATE_TEST_SUITE_P(Generated, DriverThreads, ::testing::ValuesIn(kCases), CaseName());
 
 // Restores the calling thread's CPU affinity when the test ends.
 class AffinityGuard {

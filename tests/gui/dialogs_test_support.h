@@ -1,10 +1,14 @@
 #pragma once
 // Helpers shared by the dialog tests: a settings store in a temporary folder, the failed save
-// of the defaults, child lookup by object name, and where screenshots go.
+// of the defaults, child lookup by object name, the answer to a modal message box, and where
+// screenshots go.
+#include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -47,6 +51,41 @@ template <typename T>
 T* child(const QWidget& parent, const QString& name)
 {
     return parent.findChild<T*>(name);
+}
+
+// What a modal message box showed.
+struct SeenBox {
+    int count = 0;
+    QString title;
+    QString text;
+    QString informative;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    bool modal = false;
+};
+
+// Polls for the next modal message box, records it in `seen` and presses `answer`, so that a
+// test does not wait for a user.
+inline void answerNextBox(SeenBox& seen, QMessageBox::StandardButton answer)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [&seen, timer, answer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        ++seen.count;
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        seen.informative = box->informativeText();
+        seen.icon = box->icon();
+        seen.buttons = box->standardButtons();
+        seen.defaultButton = box->standardButton(box->defaultButton());
+        seen.modal = box->isModal();
+        box->button(answer)->click();
+        timer->deleteLater();
+    });
+    timer->start(10);
 }
 
 // Folder of the window grabs written by the screenshot test.

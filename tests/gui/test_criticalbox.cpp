@@ -5,39 +5,10 @@
 #include "outputwindow.h"
 #include "plotwindow.h"
 
-#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 
 namespace {
-
-struct SeenBox {
-    int count = 0;
-    QString text;
-    QString informative;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    bool modal = false;
-};
-
-// Polls for the modal box, records it and closes it with its OK button.
-void closeNextBox(SeenBox& seen)
-{
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, timer, [&seen, timer] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        ++seen.count;
-        seen.text = box->text();
-        seen.informative = box->informativeText();
-        seen.icon = box->icon();
-        seen.modal = box->isModal();
-        box->button(QMessageBox::Ok)->click();
-        timer->deleteLater();
-    });
-    timer->start(10);
-}
 
 class CriticalBoxTest : public dialogtest::StoreTest {};
 
@@ -45,8 +16,8 @@ class CriticalBoxTest : public dialogtest::StoreTest {};
 
 TEST_F(CriticalBoxTest, ShowsMainAndInformativeText)
 {
-    SeenBox seen;
-    closeNextBox(seen);
+    dialogtest::SeenBox seen;
+    dialogtest::answerNextBox(seen, QMessageBox::Ok);
     showCriticalBox({QStringLiteral("Main"), QStringLiteral("Details"), QStringLiteral("unused")});
     EXPECT_EQ(seen.count, 1);
     EXPECT_EQ(seen.text, QStringLiteral("Main"));
@@ -62,8 +33,8 @@ TEST_F(CriticalBoxTest, FailedSaveShowsTheBox)
     OutputWindow output;
     PlotWindow plot;
     for (QPushButton* save : {output.saveAsDefaultsButton, plot.saveAsDefaultsButton}) {
-        SeenBox seen;
-        closeNextBox(seen);
+        dialogtest::SeenBox seen;
+        dialogtest::answerNextBox(seen, QMessageBox::Ok);
         save->click();
         EXPECT_EQ(seen.count, 1);
         EXPECT_EQ(seen.text, QStringLiteral("Unable to save the defaults"));

@@ -4,44 +4,12 @@
 #include "plotwindow.h"
 #include "replacequestion.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTimer>
 
 namespace {
-
-struct SeenQuestion {
-    int count = 0;
-    QString title;
-    QString text;
-    QMessageBox::StandardButtons buttons;
-    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
-    bool modal = false;
-};
-
-// Polls for the modal box, records it and presses `answer`.
-void answerNextQuestion(SeenQuestion& seen, QMessageBox::StandardButton answer)
-{
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, timer, [&seen, timer, answer] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        ++seen.count;
-        seen.title = box->windowTitle();
-        seen.text = box->text();
-        seen.buttons = box->standardButtons();
-        seen.defaultButton = box->standardButton(box->defaultButton());
-        seen.modal = box->isModal();
-        box->button(answer)->click();
-        timer->deleteLater();
-    });
-    timer->start(10);
-}
 
 class ReplaceQuestionTest : public dialogtest::StoreTest {};
 
@@ -50,8 +18,8 @@ class ReplaceQuestionTest : public dialogtest::StoreTest {};
 TEST_F(ReplaceQuestionTest, AsksAndReturnsTheAnswer)
 {
     for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
-        SeenQuestion seen;
-        answerNextQuestion(seen, answer);
+        dialogtest::SeenBox seen;
+        dialogtest::answerNextBox(seen, answer);
         EXPECT_EQ(askReplaceFile(nullptr, QStringLiteral("/d/plot.png")), answer == QMessageBox::Yes);
         EXPECT_EQ(seen.count, 1);
         EXPECT_EQ(seen.title, QStringLiteral("Replace file"));
@@ -79,8 +47,8 @@ TEST_F(ReplaceQuestionTest, PlotWindowAsksByDefault)
             return dir.filePath(QStringLiteral("plot"));
         };
         QSignalSpy moments(&window, &PlotWindow::remakeMomentsPlot);
-        SeenQuestion seen;
-        answerNextQuestion(seen, answer);
+        dialogtest::SeenBox seen;
+        dialogtest::answerNextBox(seen, answer);
         window.saveMomentsToFile->click();
         EXPECT_EQ(seen.count, 1);
         EXPECT_TRUE(seen.text.startsWith(existing));

@@ -232,6 +232,32 @@ static void expectNotANumberBox(const QList<QStringList>& boxes, const char* fie
         << boxes[0].value(1).toStdString();
 }
 
+// One click of `button` that starts `job` unless a number is refused: with `refusedField`, the
+// box naming it and the text, and nothing started; otherwise no box, one start and the job run
+// to its end. True when the job ran, so that the caller can check where the numbers went.
+static bool clickAndSettle(QPushButton* button, QThread* job, QSignalSpy& started, QSignalSpy& done,
+                           QList<QStringList>& boxes, const char* refusedField, const char* text) {
+    boxes.clear();
+    started.clear();
+    done.clear();
+    QTest::mouseClick(button, Qt::LeftButton);
+    if (refusedField) {
+        EXPECT_FALSE(job->isRunning());
+        expectNotANumberBox(boxes, refusedField, text);
+        EXPECT_EQ(started.size(), 0);
+        return false;
+    }
+    // A refusal shows its box at once; the job's own outcome arrives later.
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.value(0).join(QLatin1Char('|')).toStdString();
+    if (!boxes.isEmpty()) return false;
+    const bool ended = waitFor([&] { return done.size() == 1 && !job->isRunning(); });
+    EXPECT_TRUE(ended);
+    if (!ended) return false;
+    waitFor([] { return false; }, 20);
+    EXPECT_EQ(started.size(), 1);
+    return true;
+}
+
 // The calculation's number checks: each edit alone holding no number gives the box naming it
 // and starts nothing while the calculation uses it (its group checked); with its group unchecked,
 // and for a redraw of the moments plot, the edit is not looked at. Without input files a run
@@ -284,29 +310,14 @@ TEST_F(WindowTest, CalculateNumberChecks) {
             need<QLineEdit>(c.bad->name)->setText(QLatin1String(c.text));
             need<QGroupBox>(c.bad->group)->setChecked(c.used);
         }
-        rec_.boxes.clear();
-        started.clear();
-        done.clear();
-        if (c.whatToDo == 1)
-            QTest::mouseClick(need<QPushButton>("generateMomentsAction"), Qt::LeftButton);
-        else
-            QTest::mouseClick(need<QPushButton>("replotMoments"), Qt::LeftButton);
         const bool refused = c.bad && c.used && c.whatToDo == 1;
-        if (refused) {
-            EXPECT_FALSE(calc->isRunning());
-            expectNotANumberBox(rec_.boxes, c.bad->field, c.text);
-        } else {
-            // A refusal shows its box at once; the job's own outcome arrives later.
-            EXPECT_TRUE(rec_.boxes.isEmpty()) << rec_.boxes.value(0).join(QLatin1Char('|')).toStdString();
-            if (!rec_.boxes.isEmpty()) continue;
-            ASSERT_TRUE(waitFor([&] { return done.size() == 1 && !calc->isRunning(); }));
-            waitFor([] { return false; }, 20);
+        auto* button = need<QPushButton>(c.whatToDo == 1 ? "generateMomentsAction" : "replotMoments");
+        if (clickAndSettle(button, calc, started, done, rec_.boxes, refused ? c.bad->field : nullptr, c.text)) {
             // Each edit's number reached its own field; one that is not used and holds no number, 0.
             for (const Edit& e : edits)
                 EXPECT_EQ(WindowTestAccess::params(w).*e.param,
                           editNumber(need<QLineEdit>(e.name)->text()).value_or(0.0)) << e.name;
         }
-        EXPECT_EQ(started.size(), refused ? 0 : 1);
         EXPECT_TRUE(need<QPushButton>("generateMomentsAction")->isEnabled());
     }
 }
@@ -351,20 +362,8 @@ TEST_F(WindowTest, SpectrogramNumberChecks) {
         for (const Edit& e : edits) need<QLineEdit>(e.name)->setText(QLatin1String(e.good));
         if (c.bad) need<QLineEdit>(c.bad->name)->setText(QLatin1String(c.text));
         need<QComboBox>("spectroEnergyCombo")->setCurrentIndex(c.energyMode);
-        rec_.boxes.clear();
-        started.clear();
-        done.clear();
-        QTest::mouseClick(plotButton, Qt::LeftButton);
         const bool refused = c.bad && (!c.bad->offset || c.energyMode != 0);
-        if (refused) {
-            EXPECT_FALSE(spectro->isRunning());
-            expectNotANumberBox(rec_.boxes, c.bad->field, c.text);
-        } else {
-            // A refusal shows its box at once; the job's own outcome arrives later.
-            EXPECT_TRUE(rec_.boxes.isEmpty()) << rec_.boxes.value(0).join(QLatin1Char('|')).toStdString();
-            if (!rec_.boxes.isEmpty()) continue;
-            ASSERT_TRUE(waitFor([&] { return done.size() == 1 && !spectro->isRunning(); }));
-            waitFor([] { return false; }, 20);
+        if (clickAndSettle(plotButton, spectro, started, done, rec_.boxes, refused ? c.bad->field : nullptr, c.text)) {
             // Each edit's number reached its own field (the offsets at single precision); an
             // offset that is not used and holds no number, 0.
             for (const Edit& e : edits) {
@@ -373,7 +372,6 @@ TEST_F(WindowTest, SpectrogramNumberChecks) {
                 EXPECT_EQ(spectro->*e.value, expected) << e.name;
             }
         }
-        EXPECT_EQ(started.size(), refused ? 0 : 1);
         EXPECT_TRUE(plotButton->isEnabled());
     }
 }

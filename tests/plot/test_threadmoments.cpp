@@ -234,7 +234,7 @@ TEST_F(MomentsWorker, OutcomesOfOneStart)
 }
 
 // A worker the system cannot start (its stack does not fit under the address-space limit): the
-// job runs on the calling thread with the same signals, but the thread base's.
+// job runs on the calling thread with its own signals (not QThread's started and finished).
 TEST_F(MomentsWorker, JobRunsHereWhenTheThreadCannotStart)
 {
 #ifdef VZ_UNDER_ASAN
