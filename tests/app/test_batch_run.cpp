@@ -25,6 +25,7 @@
 #include "generator.h"
 #include "readfile.h"
 #include "real_data.h"
+#include "temp_dir_by_bytes.h"
 
 namespace {
 
@@ -702,7 +703,7 @@ TEST_F(BatchRun, RefusedInputs) {
 
 TEST_F(BatchRun, PathsAreKeptAsTheirBytes) {
     // A folder and an output name that are not valid UTF-8 (legal on Linux).
-    QTemporaryDir d;
+    TempDirByBytes d;
     const QByteArray folder = QFile::encodeName(d.path()) + "/in \xff\xfe";
     ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
     const QByteArray input = folder + "/kova \xe9.cef";

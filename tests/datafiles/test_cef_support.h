@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_dir_by_bytes.h"
+
 class CefTempFiles {
 public:
     // Writes `text` byte for byte to a new file named `name` and returns its path.
@@ -21,7 +23,7 @@ public:
     QString path(const QString& name) const { return dir.filePath(name); }
 
 private:
-    QTemporaryDir dir;
+    TempDirByBytes dir;  // a test may rename a file here to a name that is not valid UTF-8
     int count = 0;
 };
 
