@@ -5,6 +5,10 @@
 # support header) need the shared data folder beside the repository. Without it, the cases that
 # open real files skip themselves (VZ_REQUIRE_REAL_DATA in tests/real_data.h) and the others run;
 # under CI a missing folder is an error.
+#
+# The cases of an executable whose sources use VZ_SKIP_UNDER_SANITIZERS (tests/sanitizer.h) carry
+# the CTest label "plain", and the target plain_tests builds all such executables: scripts/test.sh
+# runs them again in a build without sanitizers, where those cases do not skip.
 function(vz_add_gtest name)
   if(NOT VZ_TESTS)
     return()
@@ -17,20 +21,29 @@ function(vz_add_gtest name)
     VZ_SHARED_DATA_DIR="${VZ_SHARED_DATA_DIR}"
     VZ_FIXTURE_DIR="${VZ_FIXTURE_DIR}")
 
-  if(NOT EXISTS "${VZ_SHARED_DATA_DIR}/real")
-    foreach(src ${T_SOURCES})
-      file(READ "${src}" text)
-      if(text MATCHES "VZ_SHARED_DATA_DIR|test_cef_support\\.h")
-        if(DEFINED ENV{CI})
-          message(FATAL_ERROR "${name} needs the real archive files in ${VZ_SHARED_DATA_DIR}/real")
-        endif()
-        message(STATUS "${name}: cases that read real archive files skip (no ${VZ_SHARED_DATA_DIR}/real)")
-        break()
-      endif()
-    endforeach()
+  set(reads_real_data OFF)
+  set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+  set(plain OFF)
+  foreach(src ${T_SOURCES})
+    file(READ "${src}" text)
+    if(text MATCHES "VZ_SHARED_DATA_DIR|test_cef_support\\.h")
+      set(reads_real_data ON)
+    endif()
+    if(text MATCHES "VZ_SKIP_UNDER_SANITIZERS\\(")
+      set(plain ON)
+    endif()
+  endforeach()
+  if(reads_real_data AND NOT EXISTS "${VZ_SHARED_DATA_DIR}/real")
+    if(DEFINED ENV{CI})
+      message(FATAL_ERROR "${name} needs the real archive files in ${VZ_SHARED_DATA_DIR}/real")
+    endif()
+    message(STATUS "${name}: cases that read real archive files skip (no ${VZ_SHARED_DATA_DIR}/real)")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+  if(plain)
+    set_property(GLOBAL APPEND PROPERTY VZ_PLAIN_TESTS ${name})
+    list(APPEND properties LABELS plain)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
 endfunction()
 
 # vz_test_runs_program(NAME): test NAME starts the batch program, which VZ_BATCH_EXE names and
@@ -39,5 +52,19 @@ function(vz_test_runs_program name)
   if(TARGET ${name})
     target_compile_definitions(${name} PRIVATE VZ_BATCH_EXE="$<TARGET_FILE:vodozirizora_zud>")
     add_dependencies(${name} vodozirizora_zud)
+  endif()
+endfunction()
+
+# vz_add_plain_tests_target(): the target plain_tests, which builds every test executable whose
+# cases carry the label "plain" (and, through their dependencies, what they run). Called once,
+# after all tests are added.
+function(vz_add_plain_tests_target)
+  if(NOT VZ_TESTS)
+    return()
+  endif()
+  get_property(plain GLOBAL PROPERTY VZ_PLAIN_TESTS)
+  add_custom_target(plain_tests)
+  if(plain)
+    add_dependencies(plain_tests ${plain})
   endif()
 endfunction()

@@ -57,9 +57,7 @@ const QByteArray kOutOfMemory = "ERROR: Out of memory: the process may not use t
 class BatchMemoryLimit : public ::testing::Test {
 protected:
     void SetUp() override {
-#ifdef VZ_UNDER_ASAN
-        GTEST_SKIP() << "address-space limits cannot be tested under AddressSanitizer";
-#endif
+        VZ_SKIP_UNDER_SANITIZERS("address-space limits cannot be tested under AddressSanitizer");
         ASSERT_TRUE(work.isValid());
         vzgen::Config c;
         c.spins = 24;

@@ -237,9 +237,7 @@ TEST_F(MomentsWorker, OutcomesOfOneStart)
 // job runs on the calling thread with its own signals (not QThread's started and finished).
 TEST_F(MomentsWorker, JobRunsHereWhenTheThreadCannotStart)
 {
-#ifdef VZ_UNDER_ASAN
-    GTEST_SKIP() << "address-space limits cannot be tested under AddressSanitizer";
-#endif
+    VZ_SKIP_UNDER_SANITIZERS("address-space limits cannot be tested under AddressSanitizer");
     Recorder rec(t);
     t.setStackSize(1u << 30);
     {

@@ -113,9 +113,7 @@ TEST_F(Worker, SuccessSendsTheImageThenTheStatus)
 // job runs on the calling thread, with the same image and status.
 TEST_F(Worker, JobRunsHereWhenTheThreadCannotStart)
 {
-#ifdef VZ_UNDER_ASAN
-    GTEST_SKIP() << "address-space limits cannot be tested under AddressSanitizer";
-#endif
+    VZ_SKIP_UNDER_SANITIZERS("address-space limits cannot be tested under AddressSanitizer");
     thread.setStackSize(1u << 30);
     {
         const AddressSpaceLimit limit(256u << 20);
