@@ -7,8 +7,9 @@
 # under CI a missing folder is an error.
 #
 # The cases of an executable whose sources use VZ_SKIP_UNDER_SANITIZERS (tests/sanitizer.h) carry
-# the CTest label "plain", and the target plain_tests builds all such executables: scripts/test.sh
-# runs them again in a build without sanitizers, where those cases do not skip.
+# the CTest label "plain", and the target plain_tests (made in the top CMakeLists.txt) builds all
+# such executables: scripts/test.sh runs them again in a build without sanitizers, where those
+# cases do not skip.
 function(vz_add_gtest name)
   if(NOT VZ_TESTS)
     return()
@@ -40,7 +41,7 @@ function(vz_add_gtest name)
     message(STATUS "${name}: cases that read real archive files skip (no ${VZ_SHARED_DATA_DIR}/real)")
   endif()
   if(plain)
-    set_property(GLOBAL APPEND PROPERTY VZ_PLAIN_TESTS ${name})
+    add_dependencies(plain_tests ${name})
     list(APPEND properties LABELS plain)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
@@ -52,19 +53,5 @@ function(vz_test_runs_program name)
   if(TARGET ${name})
     target_compile_definitions(${name} PRIVATE VZ_BATCH_EXE="$<TARGET_FILE:vodozirizora_zud>")
     add_dependencies(${name} vodozirizora_zud)
-  endif()
-endfunction()
-
-# vz_add_plain_tests_target(): the target plain_tests, which builds every test executable whose
-# cases carry the label "plain" (and, through their dependencies, what they run). Called once,
-# after all tests are added.
-function(vz_add_plain_tests_target)
-  if(NOT VZ_TESTS)
-    return()
-  endif()
-  get_property(plain GLOBAL PROPERTY VZ_PLAIN_TESTS)
-  add_custom_target(plain_tests)
-  if(plain)
-    add_dependencies(plain_tests ${plain})
   endif()
 endfunction()

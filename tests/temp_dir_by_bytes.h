@@ -25,9 +25,6 @@ inline bool removeTreeByBytes(const QByteArray& path)
 
 class TempDirByBytes : public QTemporaryDir {
 public:
-    TempDirByBytes() = default;
-    TempDirByBytes(const TempDirByBytes&) = delete;
-    TempDirByBytes& operator=(const TempDirByBytes&) = delete;
     // Runs before QTemporaryDir's own removal, which then finds nothing left to remove.
     ~TempDirByBytes()
     {
